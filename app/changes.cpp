@@ -14,6 +14,25 @@
 namespace brx::app {
 namespace {
 
+// The permanent working file FILE opened again as the command found it
+// (MODE 1 writable, 2 protected), with the data-read flag it had. False
+// when it could not be opened.
+[[nodiscard]] bool open_again(CommandLoopState& s, const std::string& file, int mode, int data_read) {
+    FixedText answer(11);
+    replace_working_file("", file, "", mode == 2 ? "READ" : "OLD", answer);
+    static_cast<void>(take_dhs_error());  // an open that failed answers ERROR
+    if (!(answer == "RESULTS" || answer == "EMPTY")) return false;
+    // A file whose side file can no longer be made and removed is opened
+    // for reading only (the open says why): taken up as one opened so.
+    const bool read_only = md_file_read_only(1);
+    int f1 = 1, f2 = read_only ? 0 : 1, ierr = 0;
+    SRES73(f1, "KULMEX", f2, read_only ? "DEFAULT" : "KULMEX", 0, ierr);
+    if (ierr < 0) return false;
+    s.mode = read_only ? 2 : mode;
+    s.data_read = data_read;
+    return true;
+}
+
 // The working file closed without writing, put back, and opened again.
 // False when it could not be opened again.
 [[nodiscard]] bool put_back(CommandLoopState& s, const CommandMark& mark) {
@@ -25,19 +44,36 @@ namespace {
     static_cast<void>(take_dhs_error());
     discard_file_writes(false);
     const bool restored = roll_back_file_changes() >= 0;
+    return open_again(s, mark.working_file, 1, mark.data_read) && restored;
+}
+
+// After a command that closed the working file it found (an OPEN, a READ of
+// a direct-access file) was put back: that working file open again, as it
+// was; in the place of a scratch one, which went when it was closed, a new
+// scratch working file (said, with what its data became). Said either way.
+void open_the_one_before(CommandLoopState& s, const CommandMark& mark) {
+    if (!mark.previous.empty()) {
+        if (open_again(s, mark.previous, mark.mode, mark.data_read)) {
+            MSGPUT("THE WORKING FILE BEFORE THE COMMAND IS OPEN AGAIN:");
+            MSGATX(1, mark.previous);
+            return;
+        }
+        MSGPUT("THE WORKING FILE BEFORE THE COMMAND COULD NOT BE OPENED AGAIN:");
+        MSGATX(1, mark.previous);
+    }
     FixedText answer(11);
-    replace_working_file("", mark.working_file, "", "OLD", answer);
+    replace_working_file("", "WORK", ".KIN", "SCRATCH", answer);
     static_cast<void>(take_dhs_error());  // an open that failed answers ERROR
-    if (!restored || !(answer == "RESULTS" || answer == "EMPTY")) return false;
-    // A file whose side file can no longer be made and removed is opened
-    // for reading only (the open says why): taken up as one opened so.
-    const bool read_only = md_file_read_only(1);
-    int f1 = 1, f2 = read_only ? 0 : 1, ierr = 0;
-    SRES73(f1, "KULMEX", f2, read_only ? "DEFAULT" : "KULMEX", 0, ierr);
-    if (ierr < 0) return false;
-    if (read_only) s.mode = 2;
-    s.data_read = mark.data_read;
-    return true;
+    s.mode = 0;
+    s.data_read = 0;
+    if (!(answer == "EMPTY")) {
+        MSGPUT("NO WORKING FILE COULD BE OPENED (STATUS " + std::string(answer.trimmed()) + "): USE 'OPEN KIN");
+        MSGPUT("<prefix> <filename> NEW' BEFORE THE NEXT READ.");
+        return;
+    }
+    MSGPUT(mark.data_read != 0 && mark.previous.empty()
+               ? "THE SCRATCH WORKING FILE IT CLOSED IS GONE WITH ITS DATA: A NEW ONE IS OPEN."
+               : "A NEW SCRATCH WORKING FILE IS OPEN.");
 }
 
 // The working file a command opened in place of the one at its start (OPEN,
@@ -99,9 +135,12 @@ void journal_not_done() {
 CommandMark begin_command(const CommandLoopState& s) {
     CommandMark mark;
     if (s.mode == 1) mark.working_file = md_file_name(1);
+    if (s.mode != 0) mark.previous = md_file_name(1);
+    mark.mode = s.mode;
     if (s.mode == 0 && md_file_open(1)) mark.scratch_writes = dhs_file_write_generation(1);
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
+    mark.settings = keep_settings();
     begin_file_changes();
     return mark;
 }
@@ -125,6 +164,12 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // aborted one: a replay of the journal does what the session did. A
     // refusal, which leaves the file as it was, stands as it was given.
     if (!refused) journal_not_done();
+    // What it set goes back after its files (as the working file is open
+    // again): the journal holds none of it.
+    const struct SettingsBack {
+        const std::function<void()>& put_back;
+        ~SettingsBack() { put_back(); }
+    } settings_back{mark.settings};
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
@@ -141,11 +186,18 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         // itself (a READ that failed sets its superelements back).
         const bool scratch_written = s.mode == 0 && mark.scratch_writes >= 0 && md_file_open(1) &&
                                      dhs_file_write_generation(1) != mark.scratch_writes && !file_changes_refused();
+        const bool had_working_file = md_file_open(1);
         const std::string opened = close_opened(s, mark);
+        const bool made = !opened.empty() && file_made_in_command(opened);
         const bool restored = roll_back_file_changes() >= 0;
         MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE ITS FILES;");
         tell_failure(failure);
-        if (!opened.empty()) {
+        if (made) {
+            // Not there before the command (or the file it replaced is back
+            // under its name): no new file stays.
+            MSGPUT("THE WORKING FILE IT MADE IS TAKEN AWAY:");
+            MSGATX(1, opened);
+        } else if (!opened.empty()) {
             MSGPUT(restored ? "THE WORKING FILE IT OPENED IS CLOSED AS IT WAS:" : "THE WORKING FILE IT OPENED IS CLOSED:");
             MSGATX(1, opened);
             if (!restored) MSGPUT("ITS NEXT OPEN PUTS IT BACK AS IT WAS BEFORE THE COMMAND.");
@@ -160,6 +212,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
             MSGPUT(restored ? "WHAT IT WROTE IS PUT BACK AS IT WAS BEFORE THE COMMAND."
                             : "WHAT IT WROTE IS NOT ALL PUT BACK; THE NEXT OPEN OF EACH FILE DOES IT.");
         }
+        // The session goes on with the working file it had (a command that
+        // closed it and was put back leaves none open).
+        if (!opened.empty() || !had_working_file) open_the_one_before(s, mark);
         MSGUSE(stopped ? 1 : 2);
         mark_run_failed();
         return;

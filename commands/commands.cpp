@@ -126,6 +126,7 @@ void register_commands() {
     register_command("PRINT", print_command);
     register_command("READ", read_command);
     register_command("SET", SPRSET);
+    register_settings("SET", keep_selections);
     register_command("TRANSFORM", [](CommandLoopState& s) {
         int istat = kCommandDone;
         TRMAIN(s.data_read, s.mode, istat);

@@ -535,6 +535,21 @@ void SETTES(int& istat) {
 
 void RTYDEF() { state().result_types = kDefaultTypes; }
 
+std::function<void()> keep_selections() {
+    const CommandsState& c = state();
+    const std::span<const int> numbers = layer_numbers();
+    return [types = c.result_types, all = c.average_all_types, averaged = c.average_types, ignored = c.ignored_cases,
+            layers = layer_count(), numbers = std::vector<int>(numbers.begin(), numbers.end())] {
+        CommandsState& now = state();
+        now.result_types = types;
+        now.average_all_types = all;
+        now.average_types = averaged;
+        now.ignored_cases = ignored;
+        int istat = 0;
+        KIFLAY(layers, numbers, istat);  // a list KIFLAY took once is taken again
+    };
+}
+
 std::span<const std::string> result_types(int position) {
     if (position < 1 || position > 3) return {};
     return state().result_types[static_cast<std::size_t>(position - 1)];

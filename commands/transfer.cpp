@@ -763,9 +763,11 @@ void default_output_name(int type, FixedText& last) {
     }
     FILIDN("PUT-MD-FILE-02", "RESULT-FILE+KIN", prefix.trimmed(), name.trimmed());
     commands_state().kin_output = file;
-    commands_state().kin_output_replaced = ::access(file.c_str(), F_OK) == 0;
     FixedText answer(11, "NEW");
     (void)say_if_replacing_read_file(file);
+    // Written under a hidden name: the file of that name, and its .bak,
+    // change only when the whole output is closed.
+    md_new_file_placed_at_close(2);
     OPEN73(2, "", file, "", answer);
     if (!(answer == "EMPTY")) {
         MSGPUT("ERROR CREATING FILE, STATUS= $$$$$$$$$$$ ");
@@ -880,31 +882,16 @@ struct WriteJob {
     }
 };
 
-// The output of a WRITE that did not complete closed: a sequential output
-// is dropped, so that the file it was to replace stays as it was; a
-// direct-access output is file 2.
+// The output of a WRITE that did not complete dropped, so that the file it
+// was to replace stays as it was (a direct-access output is file 2, still
+// under its hidden name).
 void close_output(const WriteJob& job) {
     if (job.sequential()) {
         static_cast<void>(CLSDEL(job.files.wr));  // what was written is dropped either way
     } else {
-        MACL02(2);
+        md_drop_new_file(2);
+        commands_state().kin_output.clear();
     }
-}
-
-// A direct-access output that failed part way is removed, and the file it
-// was to replace (kept as .bak by its open) is put back under its name.
-void drop_direct_access_output() {
-    CommandsState& cs = commands_state();
-    if (cs.kin_output.empty()) return;
-    if (::unlink(cs.kin_output.c_str()) == 0 && cs.kin_output_replaced) {
-        const std::string bak = cs.kin_output + ".bak";
-        if (::rename(bak.c_str(), cs.kin_output.c_str()) == 0) {
-            MSGPUT("THE PREVIOUS FILE IS KEPT UNDER ITS NAME:");
-            MSGATX(1, cs.kin_output);
-            MSGUSE(0);
-        }
-    }
-    cs.kin_output.clear();
 }
 
 // A sequential output whose write met an I/O error (a full disk, the file
@@ -925,7 +912,6 @@ void report_output_error(const WriteJob& job) {
 [[nodiscard]] int write_failed(const WriteJob& job) {
     if (job.sequential()) report_output_error(job);
     close_output(job);
-    if (!job.sequential()) drop_direct_access_output();
     working_file_both("KIFWRI");
     return kCommandFailed;
 }
@@ -967,7 +953,6 @@ void working_file_as_input() {
     int lst = 0;
     if (!select_superelements(job.list, job.selected, lst)) {
         close_output(job);
-        if (!job.sequential()) drop_direct_access_output();
         status = lst != 0 ? kCommandFailed : kCommandDone;
         return false;
     }
@@ -1099,11 +1084,13 @@ int KIFWRI(int itype, std::string_view prefix) {
         const bool failed_before = dhs_error() < 0;
         MACL02(2);
         if (!failed_before && dhs_error() < 0) {
-            // The last buffers or the head could not be written (a full disk).
+            // The last buffers, the head or the placement could not be
+            // written (a full disk): the file of that name is as it was.
             MSGPUT("ERROR CLOSING THE DIRECT-ACCESS FILE:");
             MSGATX(1, commands_state().kin_output);
+            MSGPUT("THE FILE OF THAT NAME IS LEFT AS IT WAS.");
             MSGUSE(2);
-            drop_direct_access_output();
+            commands_state().kin_output.clear();
             working_file_both("KIFWRI");
             return kCommandFailed;
         }

@@ -133,10 +133,40 @@ void raise_chain_counts() {
     }
 }
 
+// The command's files stand: the .bak files they replaced go.
+void forget_made_files() {
+    for (const UndoState::MadeNew& m : undo().made_new)
+        if (!m.prior.empty()) static_cast<void>(::unlink(m.prior.c_str()));
+    undo().made_new.clear();
+}
+
+// The files the command made that are closed now taken away: each removed,
+// or the file it replaced put back from its .bak; a file the command made
+// over one that held nothing stays (there is nothing to put back).
+void take_away_made_files() {
+    for (const UndoState::MadeNew& m : undo().made_new) {
+        bool open = false;
+        for (Word f = 1; f <= dhs_state().nmdf && !open; ++f) open = md_file_name(f) == m.name;
+        if (open) continue;
+        if (!m.existed) {
+            static_cast<void>(::unlink(m.name.c_str()));
+        } else if (m.backup && ::rename((m.name + ".bak").c_str(), m.name.c_str()) == 0 && !m.prior.empty()) {
+            static_cast<void>(::rename(m.prior.c_str(), (m.name + ".bak").c_str()));
+        }
+    }
+    forget_made_files();
+}
+
 }  // namespace
+
+bool file_made_in_command(const std::string& name) {
+    const auto& made = undo().made_new;
+    return std::any_of(made.begin(), made.end(), [&name](const UndoState::MadeNew& m) { return m.name == name; });
+}
 
 void begin_file_changes() {
     UndoState& u = undo();
+    forget_made_files();
     u.active = true;
     u.failed = false;
     u.refused = false;
@@ -200,6 +230,7 @@ bool commit_file_changes() {
     }
     if (!undo_sync_written() || undo_settle_all() == SettleOutcome::Failed) return false;
     u.active = false;
+    forget_made_files();
     return true;
 }
 
@@ -211,6 +242,7 @@ int roll_back_file_changes() {
     UndoState& u = undo();
     u.active = false;
     const int restored = undo_roll_back();
+    take_away_made_files();
     u.failed = false;
     u.refused = false;
     return restored;

@@ -268,6 +268,10 @@ void refuse_file_changes();
 [[nodiscard]] FileChangesFailure file_changes_unsettled();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
+// Whether the command made the data file NAME (opened it NEW): its rollback
+// takes such a file away once it is closed (the file it replaced, kept as
+// .bak, back under its name; one not there before removed).
+[[nodiscard]] bool file_made_in_command(const std::string& name);
 // Whether the data file at PATH is shorter than the words its first head
 // record says are written (cut: a copy broken off, a full disk), read from
 // the disk without opening it as a data file, so that a caller can refuse
@@ -287,6 +291,14 @@ void discard_file_writes(bool on);
 [[nodiscard]] bool md_file_recovered(const std::string& path);
 // The name data file F was opened under (empty when it is not open).
 std::string md_file_name(Word f);
+// The next open of data file F with status NEW makes the file under a
+// hidden name beside it, and only its close (MACL02 of F) puts it in place,
+// whole and on the disk (recio::place_output): until then a kill or a
+// failure leaves the file of that name and its .bak as they were (an
+// output written whole by one command). md_drop_new_file(F): F closed
+// without writing and, when it is such a file not yet in place, removed.
+void md_new_file_placed_at_close(Word f);
+void md_drop_new_file(Word f);
 
 // ---- Word transfers ------------------------------------------------------------------
 

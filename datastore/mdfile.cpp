@@ -231,10 +231,15 @@ void maop_error(Word code) {
     ERHK00();
 }
 
-// Close file f's unit after a failure found once it was open.
+// Close file f's unit after a failure found once it was open (a new file
+// still under its hidden name goes with it).
 void abandon(Word f) {
     BufferArea& w = W();
     const Word k = file_entry(f);
+    if (const auto aside = dhs_state().made_aside.find(f); aside != dhs_state().made_aside.end()) {
+        static_cast<void>(::unlink(aside->second.temp.c_str()));
+        dhs_state().made_aside.erase(aside);
+    }
     // Its buffers go back to the free chain unwritten: nothing of them is wanted.
     const Word h = dhs_state().pool_header;
     if (h > 0) {
@@ -318,6 +323,16 @@ OldFile fate_of(const std::string& name, Word nwr) {
     return holds_data(look_at(name + ".bak")) ? OldFile::Refused : OldFile::Kept;
 }
 
+// A hard link under a hidden name to NAME.bak: its name, empty when there
+// is no .bak or the link cannot be made.
+std::string link_prior_backup(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string link = name.substr(0, at) + "." + name.substr(at) + ".bak.brx-prior";
+    static_cast<void>(::unlink(link.c_str()));  // one left by a run that stopped
+    return ::link((name + ".bak").c_str(), link.c_str()) == 0 ? link : std::string();
+}
+
 // Moves the file NAME to NAME.bak (a missing NAME is no fault); false, with
 // the rename's status printed, when it could not be moved.
 bool keep_backup(const std::string& name) {
@@ -333,16 +348,6 @@ std::string hidden_new_name(const std::string& name) {
     const std::size_t slash = name.rfind('/');
     const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
     return name.substr(0, at) + "." + name.substr(at) + ".brx-new";
-}
-
-// The folder entry of a file renamed reaches the disk.
-void sync_folder_of(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    static_cast<void>(::fsync(fd));
-    ::close(fd);
 }
 
 // Lines of a report: to the user once the message library is started, on
@@ -394,15 +399,10 @@ void tell(std::initializer_list<std::pair<std::string_view, std::string_view>> l
         dhs_print("     Unable to commit MD-file" + dhs_i(f, 4) + " to disk.");
         return ds::kFailed;
     }
-    if (fate == OldFile::Kept && !keep_backup(name)) return ds::kBackupFailed;
-    if (::rename(temp.c_str(), name.c_str()) != 0) {
-        const int e = errno;
-        // The old file back under its own name.
-        if (fate == OldFile::Kept) static_cast<void>(::rename((name + ".bak").c_str(), name.c_str()));
-        dhs_print("     RENAME failed: " + std::string(std::strerror(e)));
-        return open_errno_status(e);
+    if (const int st = recio::place_output(temp, name, fate == OldFile::Kept); st != 0) {
+        dhs_print("     RENAME failed: " + recio::io_status_text(st));
+        return ds::kRenameFailed;
     }
-    sync_folder_of(name);
     s.unit_names[indu] = name;
     undo_opened(s.w(indu + unit::kHandle), name, true);
     return 0;
@@ -625,6 +625,7 @@ void take_chain_mark(Word f, const HeadRecord& r) {
 // under TEMP, is on the disk.
 struct Replacement {
     bool replaces = false;
+    bool at_close = false;  // put in place by the file's close (md_new_file_placed_at_close)
     OldFile fate = OldFile::Kept;
     std::string temp;
 };
@@ -634,8 +635,9 @@ struct Replacement {
 // ready for a new head. 0, or the refusal's status (reported; CSTAT ERROR).
 [[nodiscard]] Word prepare_place(Word ifile, Word nws, const std::string& name, std::string_view kw, Word istat,
                                  Replacement& r, FixedText& cstat) {
-    const DhsState& s = dhs_state();
+    DhsState& s = dhs_state();
     bool keep = kw == "NEW";
+    const bool at_close = s.place_at_close.erase(ifile) > 0 && keep;
     if (kw == "UNKNOWN" || kw == "EMPTY") {
         struct stat st {};
         keep = !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size / 8 > s.nwr;
@@ -649,7 +651,9 @@ struct Replacement {
         return ds::kLocked;
     }
     struct stat in_way {};
-    r.replaces = keep && !name.empty() && nws > 0 && ::lstat(name.c_str(), &in_way) == 0 && S_ISREG(in_way.st_mode);
+    const bool there = !name.empty() && ::lstat(name.c_str(), &in_way) == 0;
+    r.replaces = keep && !name.empty() && nws > 0 && (there ? S_ISREG(in_way.st_mode) : at_close);
+    r.at_close = r.replaces && at_close;
     if (!r.replaces) return keep && !keep_backup(name) ? ds::kBackupFailed : 0;
     r.fate = fate_of(name, s.nwr);
     r.temp = hidden_new_name(name);
@@ -788,7 +792,14 @@ void join_chain(Word f) {
     const std::string name(cname.trimmed());
     Word istat = system_status(kw);
     Replacement place;
+    struct stat before {};
+    const bool existed = !name.empty() && ::lstat(name.c_str(), &before) == 0;
     if (const Word refused = prepare_place(ifile, nws, name, kw, istat, place, cstat); refused != 0) return refused;
+    // The .bak a new file in place of an old one replaces, kept aside while
+    // the command runs, so that its rollback can put it back.
+    std::string prior;
+    if (kw == "NEW" && place.replaces && !place.at_close && place.fate == OldFile::Kept && dhs_state().undo.active)
+        prior = link_prior_backup(name);
 
     Word mxphys = 0;
     const Word indu = file_entry(ifile) - 18;
@@ -811,7 +822,13 @@ void join_chain(Word f) {
 
     Word st = take_up_head(ifile, iu, name, kw, istat, mxphys, cname, cstat, depth);
     if (st == 0 && IERR() < 0) st = IERR();
-    if (st == 0 && place.replaces) st = put_in_place(ifile, indu, name, place.temp, place.fate);
+    if (st == 0 && place.replaces && !place.at_close) st = put_in_place(ifile, indu, name, place.temp, place.fate);
+    if (st == 0 && place.at_close)
+        dhs_state().made_aside[ifile] = {place.temp, name, place.fate == OldFile::Kept};
+    // A file a command makes, and does not put in place at its close, is
+    // taken away by the command's rollback (with the .bak it replaced).
+    if (st == 0 && kw == "NEW" && !place.at_close && dhs_state().undo.active)
+        dhs_state().undo.made_new.push_back({name, existed, place.replaces && place.fate == OldFile::Kept, prior});
     if (st != 0) {
         abandon(ifile);
         if (place.replaces) {
@@ -935,6 +952,28 @@ void update_head(Word f) {
         }
     }
     const Word indu = w(k + entry::kUnitIndex);
+    if (const auto aside = s.made_aside.find(f); aside != s.made_aside.end()) {
+        // A new file under its hidden name: put in place when it is closed
+        // whole (not by a close of all files, nor one that drops writes).
+        const DhsState::MadeAside made = aside->second;
+        s.made_aside.erase(aside);
+        int placed = -1;
+        if (write_head_first && !s.undo.discarding && indu > 0 && ICMT00(indu) >= 0)
+            placed = recio::place_output(made.temp, made.name, made.backup);
+        if (placed != 0) {
+            if (indu > 0) ICLS00(indu);
+            clear_entry(f);
+            static_cast<void>(::unlink(made.temp.c_str()));
+            if (write_head_first && !s.undo.discarding) {
+                IERR() = ds::kFailed;
+                dhs_print("     MD-FILE" + dhs_i(f, 4) + " COULD NOT BE PUT IN PLACE: " + made.name);
+                if (placed > 0) dhs_print("     " + recio::io_status_text(placed));
+                return false;
+            }
+            return true;
+        }
+        s.unit_names[indu] = made.name;
+    }
     if (indu > 0) ICLS00(indu);
     clear_entry(f);
     if (s.par.IPSWMD >= 3) dhs_print("     LEAVING MACL02 : NW=" + dhs_i(handled, 6));
@@ -947,6 +986,17 @@ void update_head(Word f) {
 namespace {
 Word md_entry(Word f) { return f >= 1 && f <= dhs_state().nmdf ? file_entry(f) : 0; }
 }  // namespace
+
+void md_new_file_placed_at_close(Word f) { dhs_state().place_at_close.insert(f); }
+
+void md_drop_new_file(Word f) {
+    dhs_state().place_at_close.erase(f);
+    if (dhs_state().made_aside.count(f) > 0) {
+        abandon(f);
+        return;
+    }
+    if (md_file_open(f)) MACL02(f);
+}
 
 Word md_written_length(Word f) {
     const Word k = md_entry(f);
@@ -1125,6 +1175,9 @@ void MACL02(Word ifil) {
             const Word ext = w(file_entry(f) + entry::kNextExtension);
             if (w(file_entry(f) + entry::kCapacity) == 0) break;
             if (!close_one(f, true)) {
+                // A new file that could not be written whole goes: the file
+                // of its name stays as it was.
+                if (s.made_aside.count(f) > 0) abandon(f);
                 dhs_error_return("MACL02", IERR());
                 return;
             }

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shell.h"
+
 namespace brx {
 namespace {
 
@@ -128,7 +130,7 @@ public:
 private:
     void start() {
         try {
-            thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+            thread_ = start_helper_thread([this](const std::stop_token& stop) { run(stop); });
         } catch (const std::system_error&) {
         }
     }

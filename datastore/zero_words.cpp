@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/shell.h"
+
 namespace brx {
 namespace {
 
@@ -37,7 +39,7 @@ std::size_t whole_pages(std::size_t bytes) {
 // requests never reach beyond the mapping it was started for.
 class ZeroWords::Warmer {
 public:
-    Warmer(char* base, std::size_t bytes) : base_(base), bytes_(bytes), thread_([this](std::stop_token st) { run(st); }) {}
+    Warmer(char* base, std::size_t bytes) : base_(base), bytes_(bytes), thread_(start_helper_thread([this](std::stop_token st) { run(st); })) {}
     Warmer(const Warmer&) = delete;
     Warmer& operator=(const Warmer&) = delete;
     // The stop is asked for under the lock: the thread looks at it under

@@ -211,13 +211,6 @@ std::string absolute(const std::string& path) {
     return full + name;
 }
 
-void sync_folder(const std::string& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    static_cast<void>(::fsync(fd));
-    ::close(fd);
-}
-
 std::string field(std::string_view text) { return std::to_string(text.size()) + " " + std::string(text); }
 
 std::string set_text(const std::vector<std::string>& markers, const std::vector<SetMember>& members) {
@@ -355,18 +348,32 @@ void close_locks(std::vector<SetMember>& members) {
 }
 
 // Every member put in place (those whose temporary is gone are in place
-// already); false when one could not be.
-bool place_members(const std::vector<SetMember>& members, int& status) {
+// already); false when one could not be. PLACED, when given, receives the
+// placements made, so that they can be taken back.
+bool place_members(const std::vector<SetMember>& members, int& status, std::vector<Placement>* placed = nullptr) {
     bool ok = true;
     for (const SetMember& s : members) {
         struct stat st {};
         if (::lstat(s.temp.c_str(), &st) != 0) continue;
-        if (int e = put_in_place(s.temp, s.target, s.backup); e != 0) {
+        Placement p;
+        if (int e = place_aside(s.temp, s.target, s.backup, p); e != 0) {
             if (status == 0) status = e;
             ok = false;
+        } else if (placed != nullptr) {
+            placed->push_back(std::move(p));
+        } else {
+            forget_placement(p);
         }
     }
     return ok;
+}
+
+// The folders of NAMES (files) put on the disk: 0 or the first failure's status.
+int sync_folders(const std::vector<std::string>& names) {
+    int status = 0;
+    for (const std::string& name : names)
+        if (int st = sync_folder_of(name); st != 0 && status == 0) status = st;
+    return status;
 }
 
 // A member as this layer makes them: its temporary a hidden name of its
@@ -466,7 +473,7 @@ int commit_output_set(std::vector<SetMember>& members) {
     int status = 0;
     if (members.size() <= 1) {
         for (const SetMember& s : members)
-            if (int e = put_in_place(s.temp, s.target, s.backup); e != 0 && status == 0) status = e;
+            if (int e = place_output(s.temp, s.target, s.backup); e != 0 && status == 0) status = e;
         drop_output_set(members);  // what could not be put in place goes
         return status;
     }
@@ -479,17 +486,37 @@ int commit_output_set(std::vector<SetMember>& members) {
         else
             m.placed[k] = true;
     }
+    // The set files on the disk under their names: from here the set counts.
+    if (status == 0) status = sync_folders(m.names);
     if (status != 0) {
         m.remove_all();
+        static_cast<void>(sync_folders(m.names));
         drop_output_set(members);
         return status;
     }
-    for (const std::string& name : m.names) sync_folder(split_path(name).first);
-    // Placed: a failure leaves the set files for the next sweep to finish.
-    if (place_members(members, status)) {
+    // Placed and on the disk, or taken back whole: the outputs go back under
+    // their temporaries (a kill meanwhile leaves them to the next sweep,
+    // which puts the set in place), then the set files go and the set is
+    // dropped. A member that could not be put in place leaves the set files
+    // for the next sweep to finish.
+    std::vector<Placement> placed;
+    if (place_members(members, status, &placed)) {
+        const bool can_take_back =
+            std::all_of(placed.begin(), placed.end(), [](const Placement& p) { return p.can_take_back; });
+        // (On a file system without hard links the set stands: half taken
+        // back would be worse than new and not known to be on the disk.)
+        if (status = sync_folders(m.names); status != 0 && can_take_back) {
+            for (auto p = placed.rbegin(); p != placed.rend(); ++p) take_back(*p);
+            static_cast<void>(sync_folders(m.names));
+            m.remove_all();
+            static_cast<void>(sync_folders(m.names));
+            drop_output_set(members);
+            return status;
+        }
         for (const std::string& name : m.names) ::unlink(name.c_str());
-        for (const std::string& name : m.names) sync_folder(split_path(name).first);
+        static_cast<void>(sync_folders(m.names));  // set files left are removed by the next sweep
     }
+    for (Placement& p : placed) forget_placement(p);
     close_locks(members);
     return status;
 }

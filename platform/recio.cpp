@@ -344,12 +344,90 @@ int put_in_place(const std::string& temp, const std::string& path, bool backup) 
     return 0;
 }
 
+int sync_folder_of(const std::string& path) {
+    const std::string dir = split_path(path).first;
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return status_from_errno(errno, kCloseError);
+    const int st = ::fsync(fd) == 0 ? 0 : status_from_errno(errno, kWriteError);
+    ::close(fd);
+    return st;
+}
+
 namespace {
 
-int put_unit_in_place(const Unit& u) { return put_in_place(u.temp_name, u.name, u.keep_backup); }
+// A hard link under a hidden name beside PATH of the file there: its name,
+// empty when there is no file; false when it cannot be made (a file system
+// without hard links).
+bool link_hidden(const std::string& path, std::string& link) {
+    link.clear();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = hidden_name(path);
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            link = name;
+            return true;
+        }
+        if (errno == ENOENT) return true;
+        if (errno != EEXIST && errno != EINTR) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int place_aside(const std::string& temp, const std::string& path, bool backup, Placement& p) {
+    p = Placement{};
+    p.temp = temp;
+    p.target = path;
+    p.backup = backup;
+    p.can_take_back = link_hidden(path, p.old) && (!backup || link_hidden(path + ".bak", p.bak));
+    if (int st = put_in_place(temp, path, backup)) {
+        // The .bak that keep_as_backup replaced comes back.
+        if (backup && p.can_take_back && !p.bak.empty()) static_cast<void>(::rename(p.bak.c_str(), (path + ".bak").c_str()));
+        forget_placement(p);
+        return st;
+    }
+    return 0;
+}
+
+void forget_placement(Placement& p) {
+    for (std::string* link : {&p.old, &p.bak})
+        if (!link->empty()) ::unlink(link->c_str());
+    p.old.clear();
+    p.bak.clear();
+}
+
+void take_back(Placement& p) {
+    if (!p.can_take_back) return forget_placement(p);
+    // The new output under its temporary name again, then the old one
+    // under its name and its .bak as it was.
+    if (::rename(p.target.c_str(), p.temp.c_str()) != 0) return forget_placement(p);
+    if (!p.old.empty()) static_cast<void>(::rename(p.old.c_str(), p.target.c_str()));
+    const std::string bak = p.target + ".bak";
+    if (p.backup) static_cast<void>(p.bak.empty() ? ::unlink(bak.c_str()) : ::rename(p.bak.c_str(), bak.c_str()));
+    p.old.clear();
+    p.bak.clear();
+    forget_placement(p);
+}
+
+int place_output(const std::string& temp, const std::string& path, bool backup) {
+    Placement p;
+    if (int st = place_aside(temp, path, backup, p)) return st;
+    if (int st = sync_folder_of(path)) {
+        take_back(p);
+        static_cast<void>(sync_folder_of(path));  // what can reach the disk of the old names
+        return st;
+    }
+    forget_placement(p);
+    return 0;
+}
+
+namespace {
 
 int close_unit(Unit& u, bool keep) {
     int st = flush_buffer(u);
+    // An output is on the disk before it takes its name.
+    if (st == 0 && keep && u.owned && u.fd >= 0 && !u.temp_name.empty() && ::fsync(u.fd) != 0)
+        st = status_from_errno(errno, kWriteError);
     if (u.owned && u.fd >= 0) {
         // A temporary stays locked until it is put in place or removed (a
         // duplicate holds the lock past the close, whose status counts):
@@ -357,7 +435,7 @@ int close_unit(Unit& u, bool keep) {
         const int lock_holder = u.temp_name.empty() ? -1 : ::fcntl(u.fd, F_DUPFD_CLOEXEC, 0);
         if (::close(u.fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
         if (!u.temp_name.empty()) {
-            if (keep && st == 0) st = put_unit_in_place(u);
+            if (keep && st == 0) st = place_output(u.temp_name, u.name, u.keep_backup);
             if (!keep || st != 0) ::unlink(u.temp_name.c_str());
         } else if (!keep && !u.scratch && !u.name.empty()) {
             ::unlink(u.name.c_str());
@@ -701,34 +779,46 @@ int close_all() {
 }
 
 int close_together(std::span<const int> units) {
-    std::vector<SetMember> set;
-    int first = 0;
-    for (int n : units) {
-        Unit* u = find(n);
-        if (!u) continue;
-        u->hold.end();
-        if (u->temp_name.empty() || !u->owned || u->fd < 0) {
-            const int st = close_unit(*u, true);
-            unbind(n);
-            if (st && !first) first = st;
-            continue;
-        }
+    OutputSet set;
+    for (int n : units) static_cast<void>(set.add(n));  // a failure is kept by the set
+    return set.commit();
+}
+
+int OutputSet::add(int unit) {
+    Unit* u = find(unit);
+    if (!u) return 0;
+    u->hold.end();
+    int st = 0;
+    if (u->temp_name.empty() || !u->owned || u->fd < 0) {
+        st = close_unit(*u, true);
+    } else {
         // On the disk before the set file that counts on it.
-        int st = flush_buffer(*u);
+        st = flush_buffer(*u);
         if (st == 0 && ::fsync(u->fd) != 0) st = status_from_errno(errno, kCloseError);
         // The temporary stays locked until it is in place (as in close_unit).
         const int holder = ::fcntl(u->fd, F_DUPFD_CLOEXEC, 0);
         if (::close(u->fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
         u->fd = -1;
-        set.push_back({u->temp_name, u->name, u->keep_backup, holder});
-        unbind(n);
-        if (st && !first) first = st;
+        members_.push_back({u->temp_name, u->name, u->keep_backup, holder});
     }
-    if (first != 0) {
-        drop_output_set(set);
-        return first;
+    unbind(unit);
+    if (st != 0 && failed_ == 0) failed_ = st;
+    return st;
+}
+
+int OutputSet::commit() {
+    if (failed_ != 0) {
+        drop();
+        return failed_;
     }
-    return commit_output_set(set);
+    const int st = commit_output_set(members_);
+    members_.clear();
+    return st;
+}
+
+void OutputSet::drop() {
+    drop_output_set(members_);
+    members_.clear();
 }
 
 int output_refusal(std::string_view path) {

@@ -178,6 +178,48 @@ struct OpenSpec {
 // leaves every output as it was; its status is returned. Units that are
 // not outputs written through a temporary are simply closed.
 [[nodiscard]] int close_together(std::span<const int> units);
+
+// One output of a set: its complete temporary, the output it replaces, and
+// the descriptor that keeps the temporary locked until it is in place.
+struct SetMember {
+    std::string temp;
+    std::string target;
+    bool backup = false;
+    int lock_fd = -1;
+};
+// A set of outputs finished one after another on one unit or several (a
+// converter's loadstep files): each is closed into the set when it is
+// complete (add), its temporary kept, locked, on the disk; commit() puts
+// them in place as close_together does. A set not committed (a failure on
+// the way, or the set going out of scope) is dropped: every output stays as
+// it was.
+class OutputSet {
+public:
+    OutputSet() = default;
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+    ~OutputSet() { drop(); }
+    // The unit closed into the set (a unit that is no output through a
+    // temporary is simply closed). 0 or the close's status; a failure is
+    // kept and makes commit() drop the set.
+    int add(int unit);
+    // Every output put in place, or, after any failure, none. 0 or the
+    // first failure's status.
+    [[nodiscard]] int commit();
+    void drop();
+
+private:
+    std::vector<SetMember> members_;
+    int failed_ = 0;
+};
+// The one way an output made under a hidden temporary name beside it takes
+// its name (a unit's close, a set, the data store's new files): TEMP, which
+// the caller has put on the disk, renamed over PATH (the output there kept
+// as PATH.bak first when BACKUP), then the folder put on the disk. A
+// failure of any step leaves PATH and its .bak as they were (a folder that
+// could not be put on the disk takes the placement back), TEMP still there
+// for the caller to remove. 0 or the failing status.
+[[nodiscard]] int place_output(const std::string& temp, const std::string& path, bool backup);
 // A set that a killed run left in FOLDER ("" the current folder) finished:
 // when all of its set files stand it is completed (outputs put in place),
 // otherwise its temporaries are dropped (the outputs stay old). A set that

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +145,20 @@ void install_abort_handler() {
     // the next abort test.
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
+}
+
+std::jthread start_helper_thread(std::function<void(std::stop_token)> body) {
+    // A new thread inherits the mask of the thread that makes it.
+    sigset_t sigint;
+    sigset_t before;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &sigint, &before);
+    struct Restore {
+        const sigset_t& mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    return std::jthread(std::move(body));
 }
 
 void traw_win_abort(int& answer) { answer = frontend().take_abort_request() ? 1 : 0; }

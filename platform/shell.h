@@ -17,9 +17,12 @@
 //    start-up steps have nothing to start.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace brx {
 
@@ -91,6 +94,14 @@ void PutTextLine(std::string_view text);
 // Make Ctrl-C (SIGINT) an abort request instead of the end of the process.
 // Safe to call more than once.
 void install_abort_handler();
+
+// A thread of the program besides the main one (a working file's writer, a
+// reader's read-ahead), running BODY with its stop token: started with
+// SIGINT blocked, so that Ctrl-C is always taken by the main thread. Taken
+// by another thread, the handler could run only after the main thread's
+// next abort test, and a line typed after the Ctrl-C would be taken as an
+// answer. Throws std::system_error as std::jthread does.
+[[nodiscard]] std::jthread start_helper_thread(std::function<void(std::stop_token)> body);
 
 // ANSWER becomes positive when an abort was requested since the last test,
 // 0 otherwise; the request is cleared in every case.

@@ -18,6 +18,8 @@
 #include <new>
 #include <system_error>
 
+#include "platform/shell.h"
+
 namespace brx::seqif {
 
 std::unique_ptr<LineAhead> LineAhead::start(int unit, const recio::ReadPoint& at, int width, std::int64_t min_bytes) {
@@ -52,7 +54,7 @@ LineAhead::LineAhead(int unit, int fd, const recio::ReadPoint& at, int width)
         b.bytes = std::make_unique_for_overwrite<char[]>(kBlockBytes);
         b.lines.reset(static_cast<Entry*>(::operator new(kMaxLines * sizeof(Entry), std::align_val_t{alignof(Entry)})));
     }
-    thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+    thread_ = start_helper_thread([this](const std::stop_token& stop) { run(stop); });
 }
 
 LineAhead::~LineAhead() {

@@ -78,6 +78,7 @@ void register_commands() {
     register_command("SET COPY", [](CommandLoopState& s) {
         if (SETCOP(s) != kCommandDone) mark_run_failed();
     });
+    register_settings("COPY", keep_copy_settings);
     register_result_verification([] {
         int top = -1;
         return VERRES(kWorkingFile, top);

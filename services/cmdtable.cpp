@@ -6,8 +6,10 @@
 // in upper case); a word or type without a routine answers "not in this
 // build" and nothing else happens.
 #include <string>
+#include <vector>
 
 #include "resultdata/resfile.h"
+#include "services/resultcases.h"
 #include "services/internal/state.h"
 #include "services/services.h"
 
@@ -30,6 +32,30 @@ FileTypeEntry* entry_slot(int itype) {
 
 void register_command(std::string_view word, CommandRoutine routine) {
     services_state().commands.insert_or_assign(upper_word(word), std::move(routine));
+}
+
+void register_settings(std::string_view name, SettingsKeeper keep) {
+    services_state().settings.insert_or_assign(std::string(name), std::move(keep));
+}
+
+std::function<void()> keep_settings() {
+    std::vector<std::function<void()>> back;
+    const FileTypeTable& ft = file_type_table();
+    back.push_back([average = ft.average_angle, abs = ft.abs_tolerance, rel = ft.rel_tolerance,
+                    tessolant = ft.tessolant] {
+        FileTypeTable& t = file_type_table();
+        t.average_angle = average;
+        t.abs_tolerance = abs;
+        t.rel_tolerance = rel;
+        t.tessolant = tessolant;
+    });
+    back.push_back(keep_selected_result_cases(command_loop_state().selected_cases));
+    for (const auto& [name, keep] : services_state().settings)
+        if (keep) back.push_back(keep());
+    // Put back in the order opposite to the keeping.
+    return [back = std::move(back)] {
+        for (auto it = back.rbegin(); it != back.rend(); ++it) (*it)();
+    };
 }
 
 bool has_command(std::string_view word) {

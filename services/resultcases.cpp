@@ -250,6 +250,12 @@ void restore_selection(int list, const SavedSelection& saved) {
 
 }  // namespace
 
+std::function<void()> keep_selected_result_cases(int list) {
+    if (list < 1) return [] {};
+    SavedSelection saved{entry_count(list), selected_result_cases(list)};
+    return [list, saved = std::move(saved)] { restore_selection(list, saved); };
+}
+
 void SELRES(int list, int& istat) {
     istat = 0;
     // A dialogue ended by the user leaves the selection as it was.

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ struct SelectedResultCase {
 
 // The entries of LIST (empty when no selection is stored).
 std::vector<SelectedResultCase> selected_result_cases(int list);
+// LIST as it stands (its word 1 and its entries): the result puts it back.
+[[nodiscard]] std::function<void()> keep_selected_result_cases(int list);
 // Upper bound of the entries a selection may store.
 inline constexpr int kMaxSelectedResultCases = 100000;
 

@@ -219,6 +219,25 @@ void register_command(std::string_view word, CommandRoutine routine);
 // Runs the routine of WORD, or answers that WORD is not in this build.
 void run_command(std::string_view word, CommandLoopState& state);
 
+// ---- Settings of the session ---------------------------------------------------------
+
+// What a command leaves for the commands after it besides the files: the
+// COPY words and the lists of SET COPY, the selections of SET, the
+// tolerances. A library that keeps such settings registers, under its
+// name, a routine that copies them and returns what puts the copy back.
+// The main loop keeps them all at a command's start and puts them back when
+// the command is put back, so that a command that does not stand leaves no
+// setting behind (and a replay of the journal, which holds it as a comment,
+// finds the settings it found).
+using SettingsKeeper = std::function<std::function<void()>()>;
+// A later registration under the same NAME replaces the earlier.
+void register_settings(std::string_view name, SettingsKeeper keep);
+// Every registered library's settings, and those of this library (the
+// tolerances, the averaging angle, the TESSOLANT words of the file-type
+// table and the selected result case list), as they stand: the result puts
+// them back.
+[[nodiscard]] std::function<void()> keep_settings();
+
 // ---- The result verification of READ ------------------------------------------------
 
 // The check of the result cases of a file hierarchy just read into the

@@ -12,6 +12,7 @@
 // a run killed in the middle leaves a side file that the next open plays back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "datastore/word.h"
@@ -22,11 +23,16 @@ namespace brx::app {
 // What the start of a command saw.
 struct CommandMark {
     std::string working_file;  // a permanent writable working file; empty when none
+    std::string previous;      // a permanent working file, writable or protected; empty when none
+    int mode = 0;              // the working-file mode
     int data_read = 0;
     int interrupts = 0;  // the Ctrl-Cs of the run before the command
     // The writes to a scratch working file before the command (its write
     // count); -1 when the working file is not a scratch one.
     Word scratch_writes = -1;
+    // Puts back the settings of the session as the command found them
+    // (services: keep_settings): a command that is put back leaves none.
+    std::function<void()> settings;
 };
 
 [[nodiscard]] CommandMark begin_command(const CommandLoopState& s);

@@ -4,6 +4,7 @@
 // averaging filter and the TESSOLANT offset; and the two command routines.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ void AVGFLT(int iopt, int ityp, int& iflag);
 // IOPT 1 answers the number of initial result cases to ignore in LCOFF, 2
 // stores LCOFF.
 void TSROFF(int iopt, int& lcoff);
+
+// The selections SET holds (the result type lists, the layer list, the
+// averaging filter, the TESSOLANT offset) as they stand: the result puts
+// them back (services: register_settings).
+[[nodiscard]] std::function<void()> keep_selections();
 
 // SET and PRINT.
 void SPRSET(CommandLoopState& s);

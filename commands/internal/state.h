@@ -52,11 +52,9 @@ struct CommandsState {
     // RECORD has been answered in the run.
     int print_choice = 1;
     bool print_answered = false;
-    // The direct-access file WRITE is writing, and whether a file of that
-    // name was there before (kept as .bak by the open): a WRITE that fails
-    // puts it back.
+    // The direct-access file WRITE is writing (under a hidden name until
+    // its close puts it in place), for the messages that name it.
     std::string kin_output;
-    bool kin_output_replaced = false;
 };
 
 CommandsState& commands_state();

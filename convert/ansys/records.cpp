@@ -1438,6 +1438,19 @@ int part_items(const std::array<std::array<double, 2>, 6>& v, std::size_t part) 
     return 0;
 }
 
+// The words of a BNDISPL (PRESCRIBED 1) or BNLOAD (0) record of load case
+// LC at internal node IN: the six values, then their imaginary parts when
+// any is not zero (the record is complex then).
+std::vector<float> vector_record(int lc, float prescribed, int in, const std::array<std::array<double, 2>, 6>& v) {
+    bool complex = false;
+    for (std::size_t k = 0; k < 6; ++k) complex = complex || v[k][1] != 0.0;
+    std::vector<float> w = {13, fi(lc), prescribed, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
+    for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(v[k][0]);
+    if (complex)
+        for (std::size_t k = 0; k < 6; ++k) w.push_back(f(v[k][1]));
+    return w;
+}
+
 }  // namespace
 
 // BNBCD and BNDISPL of the constraints: per node one BNBCD of every degree
@@ -1523,18 +1536,12 @@ int Writer::nodal_loads() {
             continue;
         }
         const int in = node_internal(d.node);
-        v = turned(d.node, v);
-        bool complex = false;
-        for (std::size_t k = 0; k < 6; ++k) complex = complex || v[k][1] != 0.0;
-        std::vector<float> w = {13, fi(d.lc), 1, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
-        for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(v[k][0]);
-        if (complex)
-            for (std::size_t k = 0; k < 6; ++k) w.push_back(f(v[k][1]));
+        std::vector<float> w = vector_record(d.lc, 1, in, turned(d.node, v));
         if (const int st = put_record("BNDISPL", w); st != 0) return st;
         a.carried(AccountKind::kLoads, kDisplacementLabel, items);
     }
     for (const NodalLoad& l : s_.forces.records) {
-        std::array<std::array<double, 2>, 6> v = l.value;
+        const std::array<std::array<double, 2>, 6>& v = l.value;
         const long long items = part_items(v, 0) + part_items(v, 1);
         if (items == 0) continue;
         const int in = node_internal(l.node);
@@ -1543,13 +1550,7 @@ int Writer::nodal_loads() {
                      l.node);
             continue;
         }
-        v = turned(l.node, v);
-        bool complex = false;
-        for (std::size_t k = 0; k < 6; ++k) complex = complex || v[k][1] != 0.0;
-        std::vector<float> w = {13, fi(l.lc), 0, complex ? 1.0f : 0.0f, 0, fi(in), 6, 0, 0, 0, 0, 0, 0};
-        for (std::size_t k = 0; k < 6; ++k) w[7 + k] = f(v[k][0]);
-        if (complex)
-            for (std::size_t k = 0; k < 6; ++k) w.push_back(f(v[k][1]));
+        std::vector<float> w = vector_record(l.lc, 0, in, turned(l.node, v));
         if (const int st = put_record("BNLOAD", w); st != 0) return st;
         a.carried(AccountKind::kLoads, kForceLabel, items);
     }

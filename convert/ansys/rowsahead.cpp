@@ -17,6 +17,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/shell.h"
+
 namespace brx::ansys {
 namespace {
 
@@ -290,7 +292,7 @@ void RowsAhead::make_ready(Chunk& c) {
     // The worker, on the first chunk worth it.
     if (may_thread_ && c.size >= sizes_.threaded_from && !thread_.joinable()) {
         try {
-            thread_ = std::jthread([this](const std::stop_token& stop) { worker(stop); });
+            thread_ = start_helper_thread([this](const std::stop_token& stop) { worker(stop); });
         } catch (const std::system_error&) {
             may_thread_ = false;  // no thread to be had: this thread parses every piece
             const std::lock_guard relock(mutex_);

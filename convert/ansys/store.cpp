@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "convert/ansys/internal/store.h"
+#include "platform/shell.h"
 
 namespace brx::ansys {
 
@@ -36,11 +37,11 @@ std::size_t whole_pages(std::size_t bytes) { return (bytes + kHugePage - 1) / kH
 class BlockWarmer {
 public:
     BlockWarmer(char* p, std::size_t bytes)
-        : thread_([p, bytes](const std::stop_token& stop) {
+        : thread_(start_helper_thread([p, bytes](const std::stop_token& stop) {
               constexpr std::size_t kStep = std::size_t{4} << 20;
               for (std::size_t at = 0; at < bytes && !stop.stop_requested(); at += kStep)
                   if (madvise(p + at, std::min(kStep, bytes - at), MADV_POPULATE_WRITE) != 0) return;
-          }) {}
+          })) {}
 
 private:
     std::jthread thread_;

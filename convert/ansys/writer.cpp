@@ -267,6 +267,9 @@ std::string type_text(int code) {
 class Translation {
 public:
     Translation(int main, int side, WriteSettings ws) : main_(main), side_(side), ws_(std::move(ws)) {}
+    // The loadstep files go into OUTPUTS as they are finished, to be put in
+    // place with the main file and the loadcase file as one set.
+    void outputs_into(recio::OutputSet& outputs) { outputs_ = &outputs; }
     int run();
     // The loadstep files written (their paths), for the census.
     const std::vector<std::string>& load_files() const { return load_files_; }
@@ -276,6 +279,9 @@ public:
 private:
     int main_, side_;
     WriteSettings ws_;
+    recio::OutputSet* outputs_ = nullptr;
+    // A finished output closed: into the set when there is one.
+    int finish_output(int unit) { return outputs_ != nullptr ? outputs_->add(unit) : CLSFIL(unit); }
     std::vector<std::string> load_files_;
     int untranslated();
     AnsysState& st_ = ansys_state();
@@ -1783,7 +1789,7 @@ int Translation::run() {
     const AnsysState& st = st_;
     counts_[18] = highest;
     if (highest > 0 && st.loadsteps) {
-        (void)CLSFIL(side_);
+        (void)finish_output(side_);  // a failure is kept by the set, or met by the next open of the unit
         FixedText date(11);
         DATSTP(date);
         for (int lc = 1; lc <= highest && rs == 0; ++lc) {
@@ -1805,7 +1811,7 @@ int Translation::run() {
             rs = load_case(side_, lc);
             line(side_, " ");
             line(side_, "/gopr");
-            if (const int cs = CLSFIL(side_); cs != 0 && rs == 0) rs = cs;
+            if (const int cs = finish_output(side_); cs != 0 && rs == 0) rs = cs;
         }
     } else if (highest > 0) {
         line(side_, "     !Loadcase definition file");
@@ -2013,6 +2019,9 @@ bool ask_naming(WriteSettings& ws, AnsysState& st) {
 int BXWRAN(int unit, int iout) {
     AnsysState& st = ansys_state();
     WriteSettings ws;
+    // The main file, the loadcase file and the loadstep files are put in
+    // place together: a full disk or a kill leaves all of them old or all new.
+    recio::OutputSet outputs;
     int status = 0;
     bool aborted = false;
     bool counted = false;  // the translation ran: its account is printed
@@ -2041,6 +2050,7 @@ int BXWRAN(int unit, int iout) {
         std::optional<Translation> t;
         try {
             t.emplace(unit, st.unit, ws);
+            t->outputs_into(outputs);
             status = t->run();
             load_files = t->load_files();
         } catch (const std::bad_alloc&) {
@@ -2063,14 +2073,14 @@ int BXWRAN(int unit, int iout) {
     }
     const std::string main_path = recio::file_name(unit);
     if (!st.loadsteps && counted) load_files.insert(load_files.begin(), recio::file_name(st.unit));
-    const int cs = CLSFIL(unit);
-    const int cs2 = CLSFIL(st.unit);
-    if (status == 0 && (cs != 0 || cs2 != 0)) {
+    static_cast<void>(outputs.add(unit));  // a failure is kept by the set and answered by its commit
+    static_cast<void>(outputs.add(st.unit));
+    if (const int cs = outputs.commit(); status == 0 && cs != 0) {
         MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
-        MSGFIN(cs != 0 ? cs : cs2);
+        MSGFIN(cs);
         MSGFTX("CLOSRF");
         MSGUSE(2);
-        status = cs != 0 ? cs : cs2;
+        status = cs;
     }
     if (!counted) return status == 0 ? kCommandDone : kCommandFailed;
     // What the files hold, read back, against the account's carried

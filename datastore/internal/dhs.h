@@ -347,6 +347,16 @@ struct DhsState {
     std::set<Word> scratch_units;
     // Byte layer: the rollback journal of the command that runs.
     UndoState undo;
+    // New files made under a hidden name that take their own name only when
+    // they are closed whole (md_new_file_placed_at_close), by file number:
+    // the hidden name, the name, and whether the file there is kept as .bak;
+    // and the file numbers whose next open NEW is to be made so.
+    struct MadeAside {
+        std::string temp, name;
+        bool backup = false;
+    };
+    std::map<Word, MadeAside> made_aside;
+    std::set<Word> place_at_close;
 
     // The names of the text data groups (code 41), from the source the
     // result data layer installs, built once at their first use.

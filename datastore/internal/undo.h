@@ -26,6 +26,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "datastore/datastore.h"
 #include "datastore/word.h"
@@ -66,6 +67,15 @@ struct UndoState {
     std::map<std::string, Word> expected;     // an extension file about to be made -> its chain's first file
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> made;  // extension files the command made: device, inode
     FileChangesFailure unsettled;             // a command stood, but a side file of it could not be settled
+    // The data files the command made by an open NEW: a rollback takes each
+    // away, or puts back the file it replaced from its .bak.
+    struct MadeNew {
+        std::string name;
+        bool existed = false;  // a file of that name was there
+        bool backup = false;   // and was kept as .bak
+        std::string prior;     // a hard link to the .bak it replaced (empty: none)
+    };
+    std::vector<MadeNew> made_new;
 };
 
 // The side file of the file NAME.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/recio.h"
+
 namespace brx::recio {
 
 // The folder part of PATH with its "/" ("" for a name in the current folder)
@@ -18,6 +20,27 @@ std::string hidden_name(const std::string& path);
 [[nodiscard]] int keep_as_backup(const std::string& path);
 // TEMP put in place of PATH (PATH kept as .bak first when BACKUP). 0 or a status.
 [[nodiscard]] int put_in_place(const std::string& temp, const std::string& path, bool backup);
+// The folder of PATH put on the disk (fsync). 0 or a status.
+[[nodiscard]] int sync_folder_of(const std::string& path);
+
+// A placement that can still be taken back: hard links under hidden names
+// of the output that stood at TARGET and of its .bak before it (empty: there
+// was none), made before TEMP took the name.
+struct Placement {
+    std::string temp, target;
+    bool backup = false;
+    bool can_take_back = false;  // the links could be made
+    std::string old, bak;
+};
+// TEMP put in place of PATH (put_in_place), the files it replaces linked
+// aside first. 0 or a status; on a failure PATH and its .bak are as they
+// were.
+[[nodiscard]] int place_aside(const std::string& temp, const std::string& path, bool backup, Placement& p);
+// The placement stands: the links aside removed.
+void forget_placement(Placement& p);
+// The placement undone: the new output under TEMP again, TARGET and its
+// .bak as they were before it (where the links could be made).
+void take_back(Placement& p);
 
 // A session's own file at PATH claimed (see recio.h): FRESH makes a new
 // one (the file there kept as .bak when BACKUP), otherwise the existing one
@@ -27,14 +50,6 @@ std::string hidden_name(const std::string& path);
 // 29 it is not there (not FRESH), 621 its folder is not there.
 [[nodiscard]] int claim_session_file(const std::string& path, bool fresh, bool backup, int& fd);
 
-// One output of a set: its complete temporary, the output it replaces, and
-// the descriptor that keeps the temporary locked until it is in place.
-struct SetMember {
-    std::string temp;
-    std::string target;
-    bool backup = false;
-    int lock_fd = -1;
-};
 // The members put in place as one set (recio.h, close_together); every lock
 // descriptor is closed. 0 or the first failure's status.
 [[nodiscard]] int commit_output_set(std::vector<SetMember>& members);

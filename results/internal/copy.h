@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@
 namespace brx::results {
 
 // ---- Copy control data -------------------------------------------------------
+
+// The copy control data as they stand (keep.cpp): the result puts them back.
+[[nodiscard]] std::function<void()> keep_copy_settings();
 
 // One entry of the CopyList.
 struct CopyEntry {

@@ -50,6 +50,8 @@ struct ServicesState {
     std::vector<std::string> files_read;
     // The account of the conversion at hand (services/account.h).
     ConversionAccount account;
+    // The libraries' keepers of their settings, by library (register_settings).
+    std::map<std::string, SettingsKeeper, std::less<>> settings;
 };
 
 ServicesState& services_state();

@@ -80,7 +80,8 @@ TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
         const char* what;
         Made source, dest;
         const char* copy;
-        bool all;  // over all superelements
+        bool all;            // over all superelements
+        bool other = false;  // another source file was used before
     };
     const Case cases[] = {
         {"working files", Made::WorkingFile, Made::WorkingFile, " COPY ALL RESULTS\n", true},
@@ -88,12 +89,27 @@ TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
         {"written source, by key", Made::Written, Made::WorkingFile, " COPY 1 1 RESULTS\n", false},
         {"written working file", Made::WorkingFile, Made::Written, " COPY ALL RESULTS\n", true},
         {"both written", Made::Written, Made::Written, " COPY ALL RESULTS\n", true},
+        {"another source before", Made::Written, Made::WorkingFile, " COPY ALL RESULTS\n", true, true},
     };
+    // The other source: another model, whose case 20 has other values.
+    const std::vector<KifRec> other = {{"IDENT", {1, 1, 0, 0}},
+                                       {"GNODE", {1, 1, 6, 0}},
+                                       {"GCOORD", {1, 7, 7, 7}},
+                                       {"RDRESREF", {10, 1, 1, 20, 0, 0, 1, 1, 1, 0.5f}},
+                                       {"RVNODDIS", {12, 1, 1, 7, 7, 7, 7, 7, 7, 7, 7, 7}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         prepare(dir, model(), model(), c.source, c.dest);
-        const RunResult r = batch_run(dir, std::string(kOpenWork) + kSource +
+        std::string before;
+        if (c.other) {
+            write_kif(dir.file("other.KIF"), other);
+            ASSERT_EQ(batch_run(dir, " READ KIF-FORMATTED ' ' other ALL\n WRITE KIN-DIRECT-ACCESS ' ' other ALL\n")
+                          .exit_code,
+                      0);
+            before = " SET COPY SOURCE-FILE ' ' other END\n SET COPY RESULTCASES 20 1 0 35 1 0 CLEAR END END\n";
+        }
+        const RunResult r = batch_run(dir, std::string(kOpenWork) + before + kSource +
                                                " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n" + c.copy +
                                                " WRITE KIF-FORMATTED ' ' out ALL\n");
         ASSERT_EQ(r.exit_code, 0) << r.out;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -145,6 +146,45 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
     // The replay's journal holds the aborted commands' comments as they were.
     const std::vector<std::string> replayed = lines_of(read_file(replay.file("BRENDAX.JNL")));
     EXPECT_NE(std::find(replayed.begin(), replayed.end(), half), replayed.end()) << half;
+}
+
+// Ctrl-C is taken by the main thread, whose abort tests look for it: every
+// other thread of a session (the working file's writer, a reader's
+// read-ahead) blocks SIGINT. Taken by a helper thread, the handler could
+// run after the main thread had read the next line, and the Ctrl-C above
+// would abort a later command than the one it was meant for.
+TEST(JournalReplay, OnlyTheMainThreadTakesCtrlC) {
+    TempDir session;
+    write_kif(session.file("model.KIF"), model());
+    // Each thread of the program: the main one or a helper, then the
+    // signals it blocks.
+    const RunResult r = run_brendax(
+        {"-L"}, session.path(),
+        "READ KIF-FORMATTED ' ' model ALL\n"
+        "! for t in /proc/$PPID/task/*; do [ ${t##*/} = $PPID ] && w=main || w=helper;"
+        " echo \"thread $w $(grep SigBlk $t/status)\"; done\n"
+        "EXIT\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    int main_threads = 0, helpers = 0;
+    for (const std::string& line : lines_of(r.out)) {
+        // The first line stands behind the prompt.
+        const std::size_t at = line.find("thread ");
+        if (at == std::string::npos) continue;
+        std::istringstream in(line.substr(at));
+        std::string word, which, label, mask;
+        if (!(in >> word >> which >> label >> mask) || word != "thread" || label != "SigBlk:") continue;
+        const bool blocks_sigint = (std::stoull(mask, nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+        if (which == "main") {
+            ++main_threads;
+            EXPECT_FALSE(blocks_sigint) << line;
+        } else {
+            ++helpers;
+            EXPECT_TRUE(blocks_sigint) << line << "\n" << r.out;
+        }
+    }
+    EXPECT_EQ(main_threads, 1) << r.out;
+    // The working file's writer at least runs beside the main thread.
+    EXPECT_GE(helpers, 1) << r.out;
 }
 
 // ---- Sessions started together ----------------------------------------------------------

@@ -957,6 +957,147 @@ TEST(SideFile, ACommandStoppedAfterAStepIsJournaledAsTheFileHoldsIt) {
     }
 }
 
+// ---- The settings of a command put back -----------------------------------------------------
+
+// The strace words that watch the journal of a session in DIR.
+std::vector<std::string> the_journal(const fs::path& dir) {
+    return {"-P", (fs::canonical(dir) / "journal.JNL").string(), "-P", "journal.JNL"};
+}
+
+// The job SETUP + FAILING + AFTER run in a folder that FILL_FOLDER makes,
+// with an I/O error at the last sync that FAILING makes of what WATCH
+// names (by default the working file: its commit): the run, and the
+// folder left for a look.
+Ran failed_at_commit(const TempDir& dir, const std::function<void(const TempDir&)>& fill_folder,
+                     const std::string& setup, const std::string& failing, const std::string& after,
+                     const std::function<std::vector<std::string>(const fs::path&)>& watch =
+                         [](const fs::path& d) { return watched(d, false); }) {
+    TempDir count;
+    fill_folder(count);
+    const int last = calls_in(count.path(), setup + failing, watch(count.path()), {"fsync"})["fsync"];
+    fill_folder(dir);
+    std::vector<std::string> spec = {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(last)};
+    const std::vector<std::string> w = watch(dir.path());
+    spec.insert(spec.end(), w.begin(), w.end());
+    return session(dir.path(), setup + failing + after, "failed", spec);
+}
+
+// A command put back at its commit (an I/O error at the last sync of the
+// working file) leaves none of the settings it made or cleared: the COPY
+// source file, the list of cases to copy (SET COPY RESULTCASES sets it,
+// COPY clears it), as the journal, which holds the command as a comment,
+// says. The commands after it work from the settings before it, and a
+// replay of the journal gives the file the session left, byte for byte.
+TEST(SideFile, ACommandPutBackAtItsCommitLeavesNoSettingBehind) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    // source.KIN holds cases 30 and 20 (the CHANGE done), other.KIN 10 and 20.
+    const auto two_sources = [](const TempDir& d) {
+        fill(d);
+        write_file(d.file("source.KIN"), prepared().changed_bytes);
+        write_file(d.file("other.KIN"), prepared().before_bytes);
+    };
+    const std::string source = " SET COPY SOURCE-FILE ' ' source END\n";
+    struct Case {
+        const char* what;
+        std::string setup, failing, after;
+        const char* failing_word;  // the failing command as journaled
+        bool case_40;              // case 30 of the source copied to 40
+    };
+    const Case cases[] = {
+        {"SET COPY RESULTCASES put back: the COPY after it copies nothing", kOpen + source,
+         " SET COPY RESULTCASES 30 1 0 40 1 0 END END\n", " COPY ALL RESULTS\n", "COPY RESULTCASES", false},
+        {"SET COPY SOURCE-FILE put back: the source before it stays", kOpen + source,
+         " SET COPY SOURCE-FILE ' ' other END\n", " SET COPY RESULTCASES 30 1 0 40 1 0 END END\n COPY ALL RESULTS\n",
+         "COPY SOURCE-FILE", true},
+        {"COPY put back: the list it cleared is there for the next COPY",
+         kOpen + source + " SET COPY RESULTCASES 30 1 0 40 1 0 END END\n", " COPY ALL RESULTS\n",
+         " COPY ALL RESULTS\n", "COPY ALL", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const Ran r = failed_at_commit(dir, two_sources, k.setup, k.failing, k.after);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
+        const std::string journal = read_file(dir.file("journal.JNL"));
+        EXPECT_FALSE(journal_lines_of(journal, "%  ABORTED: " + std::string(k.failing_word)).empty()) << journal;
+        // The session's file is the replay's.
+        TempDir again;
+        two_sources(again);
+        std::string replay;
+        for (const std::string& line : read_lines(dir.file("journal.JNL")))
+            if (line.rfind("%%", 0) != 0) replay += line + "\n";
+        const Ran re = session(again.path(), replay, "replay");
+        EXPECT_TRUE(re.ended) << re.out;
+        const std::string now = state_of(dir.path());
+        EXPECT_EQ(difference(state_of(again.path()), now), "") << "the replay gives another file\n" << journal;
+        // Case 40 copied from the source's case 30, or no case copied.
+        EXPECT_EQ(now != p.before, k.case_40) << r.out;
+    }
+}
+
+// An OPEN ... NEW that cannot be journaled (the journal's sync fails) is
+// put back whole: no new file stays (the file it would have replaced, and
+// that file's backup, are as they were), and the session goes on with the
+// working file it had: the permanent one open again with its data, or a
+// new scratch one that the next READ fills. Nothing says "MRES73" or
+// "CSEL73" afterwards.
+TEST(SideFile, AFailedOpenNewLeavesNoNewFileAndTheSessionAsBefore) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const auto folder = [](const TempDir& d) {
+        fill(d);
+        write_kif(d.file("small.KIF"), model(20));
+    };
+    const auto with_old_w = [&folder](const TempDir& d) {
+        folder(d);
+        write_file(d.file("w.KIN"), prepared().changed_bytes);
+        write_file(d.file("w.KIN.bak"), "an older backup\n");
+    };
+    const std::string open_new = " OPEN KIN-DIRECT-ACCESS ' ' w NEW\n";
+    const std::string read_small = " READ KIF-FORMATTED ' ' small ALL\n";
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> fill_folder;
+        std::string setup, after;
+        bool w_before;  // w.KIN (and its .bak) were there
+    };
+    const Case cases[] = {
+        {"after a READ into the scratch working file", folder, read_small,
+         read_small + " WRITE KIF-FORMATTED ' ' out ALL\n", false},
+        {"with a permanent working file open", folder, kOpen, " WRITE KIF-FORMATTED ' ' out ALL\n", false},
+        {"over a file of that name and its backup", with_old_w, kOpen, " WRITE KIF-FORMATTED ' ' out ALL\n", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const Ran r = failed_at_commit(dir, k.fill_folder, k.setup, open_new, k.after, the_journal);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IT MADE IS TAKEN AWAY")) << r.out;
+        EXPECT_FALSE(has(r.out, "MRES73")) << r.out;
+        EXPECT_FALSE(has(r.out, "CSEL73")) << r.out;
+        if (k.w_before) {
+            EXPECT_TRUE(read_file(dir.file("w.KIN")) == p.changed_bytes) << "the bytes changed";
+            EXPECT_EQ(read_file(dir.file("w.KIN.bak")), "an older backup\n");
+        } else {
+            EXPECT_FALSE(fs::exists(dir.file("w.KIN")));
+            EXPECT_FALSE(fs::exists(dir.file("w.KIN.bak")));
+        }
+        // The WRITE after it wrote the working file the session had.
+        ASSERT_TRUE(fs::exists(dir.file("out.KIF"))) << r.out;
+        const std::string out = records_of(dir.file("out.KIF"));
+        if (k.setup == kOpen) {
+            EXPECT_EQ(difference(out, p.before), "");
+        } else {
+            EXPECT_NE(out, p.before);
+            EXPECT_TRUE(has(out, "RVNODDIS")) << out.substr(0, 500);
+        }
+    }
+}
+
 // ---- Extension files under the journal -------------------------------------------------
 
 // A working file of a small model whose maximum size (SET

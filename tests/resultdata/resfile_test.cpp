@@ -1,10 +1,14 @@
 // Selection, opening and closing of results files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "datastore/datastore.h"
 #include "resultdata/internal/files.h"
+#include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "tests/resultdata/rd_fixture.h"
 
@@ -153,6 +157,47 @@ TEST_F(OpenClose, CorruptHeadIsRefused) {
     EXPECT_TRUE(printed_has(" Error from OPEN73: Could not open file."));
     EXPECT_EQ(dhs_error(), 0);
     EXPECT_EQ(test::read_file(prefix_ + "BAD.KIN"), std::string(4096, 'x'));
+}
+
+// A file opened under a number takes the place of the file that number
+// stood for before, also when a writer closed that one itself: nothing of
+// it (its file slot, the superelement saved on it, its data groups) is
+// taken for the new file, whose records and tables are its own.
+TEST_F(OpenClose, AFileOpenedUnderANumberForgetsTheFileBefore) {
+    const auto write_and_save = [](float x) {
+        const std::vector<float> g{5, 1, 1, 6, x};
+        int m = 5, e = 0;
+        PRES73("GNODE", 5, g, m, e);
+        EXPECT_EQ(e, 0);
+        EXPECT_EQ(PSEL73(1), 0);
+    };
+    EXPECT_EQ(open(2, "A", "NEW"), "EMPTY");
+    write_and_save(1.0f);
+    MACL02(2);  // as WRITE closes the file it wrote
+    ASSERT_EQ(dhs_error(), 0);
+    EXPECT_EQ(open(2, "B", "NEW"), "EMPTY");
+    ASSERT_NE(output_slot(), nullptr);
+    EXPECT_EQ(output_file_number(), 2);
+    EXPECT_EQ(output_slot()->ISEREF, -1);
+    for (Word j = 1; j <= data_group_count(); ++j) EXPECT_NE(data_group_entry(j).file, 2) << data_group_entry(j).name;
+    write_and_save(2.0f);
+    EXPECT_FALSE(printed_has("Pointer table is empty or corrupted"));
+    EXPECT_EQ(CLOS73(2), 0);
+    // Each file holds its own record.
+    for (const auto& [name, x] : {std::pair<const char*, float>{"A", 1.0f}, {"B", 2.0f}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(open(2, name, "READ"), "RESULTS");
+        int ref = 1, ierr = 0;
+        CSEL73(ref, ierr);
+        EXPECT_EQ(ierr, 0);
+        std::vector<float> v(8, 0.0f);
+        int nw = 0;
+        const std::array<int, 1> key = {1};
+        GRES73("GNODE", nw, key, 1, v, 8, ierr);
+        EXPECT_EQ(ierr, 0);
+        EXPECT_EQ(v[4], x);
+        EXPECT_EQ(CLOS73(2), 0);
+    }
 }
 
 }  // namespace

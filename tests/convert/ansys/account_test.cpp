@@ -524,11 +524,29 @@ TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
     const auto bcd = records(dir, "BNBCD");
     ASSERT_EQ(bcd.size(), 5u);
     for (const ReadRec& b : bcd) EXPECT_EQ(b.v[4], 1.0);
-    TempDir other;
-    const RunResult u = read_text(other, frame_with("NSEL,S,LOC,X,0\nCM,LEFT,NODE\n"));
-    EXPECT_EQ(u.exit_code, 1) << u.out;
-    EXPECT_TRUE(has(u.out, "1 left out: made from a selection this converter does not follow")) << u.out;
-    EXPECT_TRUE(has(u.out, "Component LEFT is made from a selection this converter does not follow")) << u.out;
+    // ESEL,ALL after a selection of one element selects all three again.
+    TempDir again;
+    const RunResult e = read_text(again, frame_with("ESEL,S,ELEM,,1\nESEL,ALL\nCM,ALLE,ELEM\n"));
+    EXPECT_EQ(e.exit_code, 0) << e.out;
+    EXPECT_FALSE(loses(e.out)) << e.out;
+    ASSERT_EQ(records(again, "GSETMEMB").size(), 1u);
+    EXPECT_EQ(records(again, "GSETMEMB")[0].v, (std::vector<double>{8, 1, 1, 2, 0, 1, 2, 3}));
+    // By location and by attribute: not followed, the component lost.
+    struct Unfollowed {
+        const char* selection;
+        const char* name;
+    };
+    for (const Unfollowed& c : {Unfollowed{"NSEL,S,LOC,X,0\nCM,LEFT,NODE\n", "LEFT"},
+                                Unfollowed{"ESEL,S,TYPE,,1\nCM,BYTYPE,ELEM\n", "BYTYPE"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir other;
+        const RunResult u = read_text(other, frame_with(c.selection));
+        EXPECT_EQ(u.exit_code, 1) << u.out;
+        EXPECT_TRUE(has(u.out, "1 left out: made from a selection this converter does not follow")) << u.out;
+        EXPECT_TRUE(has(u.out, std::string("Component ") + c.name +
+                                   " is made from a selection this converter does not follow"))
+            << u.out;
+    }
 }
 
 // Row 3: MP and MPDATA without a material number are of the material MAT
@@ -576,6 +594,24 @@ TEST(AnsysAccount, LoadStepsAreLoadCases) {
     const RunResult a = read_text(after, frame_with("/SOLU\nSOLVE\nDDELE,4,UX\nSOLVE\nFINISH\n"));
     EXPECT_EQ(a.exit_code, 1) << a.out;
     EXPECT_TRUE(has(a.out, "1 left out: constrained in some load cases only: the working file")) << a.out;
+    // FDELE takes a force away before it was used: node 2 keeps only its FY.
+    TempDir fdele;
+    const RunResult d = read_text(fdele, frame_with("F,2,FY,5\nFDELE,2,FX\n"));
+    EXPECT_EQ(d.exit_code, 0) << d.out;
+    EXPECT_TRUE(has(d.out, "1 left out (harmless): deleted before a load step used it")) << d.out;
+    const auto node2 = records(fdele, "BNLOAD");
+    ASSERT_EQ(node2.size(), 2u);
+    EXPECT_EQ(node2[0].v[6], 0.0);
+    EXPECT_EQ(node2[0].v[7], 5.0);
+    // LSCLEAR,ALL between two steps: the second has only its own force,
+    // and no constraint, which the working file cannot hold: lost.
+    TempDir cleared;
+    const RunResult c = read_text(cleared, frame_with("/SOLU\nSOLVE\nLSCLEAR,ALL\nF,3,FX,7\nSOLVE\nFINISH\n"));
+    EXPECT_EQ(c.exit_code, 1) << c.out;
+    EXPECT_TRUE(has(c.out, "12 left out: constrained in some load cases only")) << c.out;
+    std::map<int, int> per_case;
+    for (const ReadRec& l : records(cleared, "BNLOAD")) ++per_case[static_cast<int>(l.v[0])];
+    EXPECT_EQ(per_case, (std::map<int, int>{{1, 2}, {2, 1}}));
 }
 
 // Row 5: the key options the translated types depend on are applied, the
@@ -658,6 +694,25 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
         layers, shell("", row).replace(0, 7, "/PREP7\nSECTYPE,1,SHELL\nSECDATA,0.01,1,0\nSECDATA,0.02,2,45\n"));
     EXPECT_EQ(l.exit_code, 1) << l.out;
     EXPECT_TRUE(has(l.out, "1 left out: layers of several materials: the total thickness is")) << l.out;
+    // Two layers of one isotropic material on its top: their total
+    // thickness, half of it down the normal.
+    TempDir top;
+    const RunResult t = read_text(
+        top, shell("", row).replace(
+                 0, 7, "/PREP7\nSECTYPE,1,SHELL\nSECDATA,0.01,1,45\nSECDATA,0.01,1,0\nSECOFFSET,TOP\n"));
+    EXPECT_EQ(t.exit_code, 0) << t.out;
+    ASSERT_EQ(records(top, "GELTH").size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(records(top, "GELTH")[0].v[1]), 0.02f);
+    ASSERT_EQ(records(top, "GECCEN").size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(records(top, "GECCEN")[0].v[3]), -0.01f);
+    // A layer turned on an orthotropic material: its directions are lost.
+    TempDir turned;
+    const RunResult o = read_text(
+        turned, shell("", row).replace(0, 7,
+                                       "/PREP7\nMP,EX,1,2E11\nMP,EY,1,1E11\nMP,EZ,1,1E11\nMP,PRXY,1,0.3\n"
+                                       "MP,GXY,1,5E10\nSECTYPE,1,SHELL\nSECDATA,0.01,1,45\n"));
+    EXPECT_EQ(o.exit_code, 1) << o.out;
+    EXPECT_TRUE(has(o.out, "1 left out: a layer angle of an orthotropic material is not carried")) << o.out;
 }
 
 // Rows 8 and 9: a node only a set holds is kept with its set; a CMBLOCK
