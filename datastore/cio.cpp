@@ -102,6 +102,7 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     ierrno = 0;
     ihandle = cio::kFailed;
     nwords = 0;
+    dhs_state().cio_refused = false;
     const std::string n = trimmed_name(name);
     if (n.size() > kMaxPathLength) return;
     // The first use of a folder takes away what runs that stopped left
@@ -115,6 +116,7 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     // put back first.
     if ((mode == 2 || mode == 3 || mode == 6) && !undo_recover(n)) {
         ierrno = EIO;
+        dhs_state().cio_refused = true;  // reported
         return;
     }
     int flags = O_CLOEXEC;
@@ -131,6 +133,7 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
     if (mode == 1) {
         if (const int err = undo_folder_check(n, true); err != 0) {
             ierrno = err;
+            dhs_state().cio_refused = true;  // reported
             return;
         }
     }

@@ -137,10 +137,11 @@ void hold_words(void (*put_back)());
 // Whether PUT_BACK is the one set by hold_words and not called nor taken.
 [[nodiscard]] bool holds_words(void (*put_back)());
 // True when data file f is open, was written with the other byte order, may
-// only be read.
+// only be read, is a scratch file (no name in a folder, gone when closed).
 bool md_file_open(Word f);
 bool md_file_swapped(Word f);
 bool md_file_read_only(Word f);
+bool md_file_scratch(Word f);
 // The words written to data file F so far (0 for a number outside the table).
 Word md_written_length(Word f);
 // The bytes data file F may still grow by: the room left on its file

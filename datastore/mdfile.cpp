@@ -675,16 +675,21 @@ struct Replacement {
     const Word sector = nws == 1 ? s.nwr : std::abs(nws);
     const Word unit_sector = nws > 0 ? std::gcd(sector, s.nwr) : sector;
     s.last_errno = 0;
+    s.cio_refused = false;
     Word r = ICAT00(indu, unit_sector, mxphys, std::abs(iu), path, istat, 2);
     if (r < 0) {
         if (r == io00::kFailed && s.last_errno != 0) r = open_errno_status(s.last_errno);
-        if (s.par.IPSWMD != -1) {
-            dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED. UNIT" + dhs_i(std::abs(iu), 4) + " INDEX" +
-                      dhs_i(indu, 6) + " STATUS:" + dhs_i(r, 6));
-            dhs_print(" NAME   " + path);
-            dhs_print(" STATUS " + std::string(kw));
+        if (s.cio_refused) {
+            refusal_told = true;  // the byte layer said why, in the system's words
+        } else {
+            if (s.par.IPSWMD != -1) {
+                dhs_print(" *** MD-FILE" + dhs_i(ifile, 4) + " NOT OPENED. UNIT" + dhs_i(std::abs(iu), 4) + " INDEX" +
+                          dhs_i(indu, 6) + " STATUS:" + dhs_i(r, 6));
+                dhs_print(" NAME   " + path);
+                dhs_print(" STATUS " + std::string(kw));
+            }
+            if (!open_status_text(r).empty()) dhs_print(open_status_text(r));
         }
-        if (!open_status_text(r).empty()) dhs_print(open_status_text(r));
         cstat = "ERROR";
         clear_entry(ifile);
         return r;

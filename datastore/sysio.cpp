@@ -248,10 +248,13 @@ Word ICAT00(Word indu, Word nws, Word& mxphys, Word iu, std::string_view cname, 
             CIOOPN(istat, err, handle, nwords, name + "_" + std::to_string(tries));
         s.last_errno = err;
         if (handle < 0) {
-            dhs_print(" *** ERROR ***, ICAT00 has detected CIO I/O  error:");
-            report_work_line("     Direct access CIO OPEN failed, IOSTAT = " + dhs_i(handle, 10));
-            if (err == 0 && trim_right(name).size() > kMaxPathLength) err = ENAMETOOLONG;
-            report_errno(err);
+            // A refusal the byte layer reported itself is no I/O error.
+            if (!s.cio_refused) {
+                dhs_print(" *** ERROR ***, ICAT00 has detected CIO I/O  error:");
+                report_work_line("     Direct access CIO OPEN failed, IOSTAT = " + dhs_i(handle, 10));
+                if (err == 0 && trim_right(name).size() > kMaxPathLength) err = ENAMETOOLONG;
+                report_errno(err);
+            }
             return handle < 0 ? handle : io00::kFailed;
         }
         CIOSWP(handle, 0);
@@ -495,6 +498,11 @@ bool md_file_read_only(Word f) {
     const DhsState& s = dhs_state();
     if (f < 1 || f > s.nmdf) return false;
     return s.w(file_entry(f) + entry::kReadOnly) != 0;
+}
+
+bool md_file_scratch(Word f) {
+    const DhsState& s = dhs_state();
+    return md_file_open(f) && unit_is_scratch(s.w(file_entry(f) + entry::kUnitIndex));
 }
 
 }  // namespace brx

@@ -474,12 +474,26 @@ int check_output(const std::string& path, bool backup) {
 // but not the rollback journal's side file (".<name>.brx-undo") nor one
 // being made (its "-new"), which the open of their file decides on, nor
 // the set files of outputs (".brx-set-...", ".brx-setpart-..."), which the
-// settling of their set removes.
+// settling of their set removes. (The side files of such a hidden file are
+// swept with it: side_of_leftover.)
 bool is_locked_leftover(std::string_view name) {
     if (!name.starts_with('.') || name.starts_with(".brx-")) return false;
     const std::size_t at = name.find(".brx-", 1);
     if (at == std::string_view::npos || at == 1) return false;
     return !name.ends_with(".brx-undo") && !name.ends_with(".brx-undo-new");
+}
+
+// The hidden file whose rollback side file (or one being made) NAME is,
+// when that file is itself a hidden file this program makes beside another
+// (".<name>.brx-new" and the like): empty otherwise. No open ever comes to
+// such a file again, so its side files are leftovers like it.
+std::string side_of_leftover(std::string_view name) {
+    for (const std::string_view suffix : {std::string_view(".brx-undo"), std::string_view(".brx-undo-new")}) {
+        if (!name.starts_with('.') || !name.ends_with(suffix) || name.size() <= suffix.size() + 1) continue;
+        const std::string_view file = name.substr(1, name.size() - 1 - suffix.size());
+        if (is_locked_leftover(file)) return std::string(file);
+    }
+    return {};
 }
 
 void sweep_leftovers(const std::string& dir) {
@@ -488,9 +502,11 @@ void sweep_leftovers(const std::string& dir) {
     if (!settle_interrupted_sets(dir)) return;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d))
+    std::vector<std::string> stale, sides;
+    while (const dirent* e = ::readdir(d)) {
         if (is_locked_leftover(e->d_name)) stale.push_back(dir + e->d_name);
+        else if (const std::string file = side_of_leftover(e->d_name); !file.empty()) sides.push_back(e->d_name);
+    }
     ::closedir(d);
     for (const std::string& t : stale) {
         const int fd = ::open(t.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -501,6 +517,15 @@ void sweep_leftovers(const std::string& dir) {
             named.st_ino == held.st_ino)
             ::unlink(t.c_str());
         ::close(fd);
+    }
+    // The side files of such a file, once it is gone (a session that holds
+    // it still is making it: they are its own).
+    for (const std::string& side : sides) {
+        struct stat own {}, file {};
+        const std::string path = dir + side;
+        if (::lstat((dir + side_of_leftover(side)).c_str(), &file) != 0 && errno == ENOENT &&
+            ::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid())
+            ::unlink(path.c_str());
     }
 }
 

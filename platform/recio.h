@@ -233,7 +233,8 @@ void finish_interrupted_sets(const std::string& folder);
 // as it lives (".<name>.brx-...": an output's temporary, a session file's
 // claim, a working file being made) that no running session holds. The
 // rollback journal's side files (".<name>.brx-undo", "-undo-new") are left
-// to the open of their file, which decides on them. Only files of this
+// to the open of their file, which decides on them, but for those of such a
+// hidden file, which no open comes to: they go once it is gone. Only files of this
 // user are removed. Once a session for each folder, unless AGAIN; the
 // opening of an output does it for the output's folder every time.
 void sweep_folder(const std::string& folder, bool again = false);

@@ -214,8 +214,14 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     set_md_capacity(f, maxsz > 0 ? std::max(maxsz, written) : kUnlimited);
 
     name.assign(ext_name);
-    FixedText cname(512, ext_name);
-    FixedText cstat(8, given);
+    // The extension of a scratch working file is a scratch file too, in the
+    // folder it is given: it has no name there and is gone when closed (a
+    // file of that name there is left alone).
+    const Word work = chain_start(f);
+    const bool scratch = md_file_scratch(work);
+    const bool bare = ext_name.find('/') == std::string::npos;
+    FixedText cname(512, scratch && bare ? "./" + ext_name : ext_name);
+    FixedText cstat(8, scratch ? "SCRATCH" : given);
     Word nws = 1;
     MAOP02(ext, nws, kiftool_md_unit(ext), cname, cstat);
     if (dhs_error() < 0 || cstat == "ERROR") {
@@ -236,7 +242,6 @@ void EXTF73(int& ifile, int& iextf, Word maxsz, FixedText& name, FixedText& stat
     // one when the working file gets its first extension (a chain made
     // before the mark stays without one).
     ChainMark mark = md_chain_mark(f);
-    const Word work = chain_start(f);
     const std::string working = std::filesystem::path(md_file_name(work)).filename().string();
     if (mark.identity == 0 && members == 1) {
         mark = {};

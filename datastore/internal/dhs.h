@@ -340,6 +340,10 @@ struct DhsState {
     std::set<Word> cio_behind;
     // System error number of the last failed open of the system I/O level.
     Word last_errno = 0;
+    // Byte layer: the last open was refused with a report of its own (a
+    // side file that does not prove itself, a file left in the middle of a
+    // command): nothing failed, and the levels above say no more of it.
+    bool cio_refused = false;
     // System I/O level: the name each unit entry was opened under.
     std::map<Word, std::string> unit_names;
     // The direct-access unit entries opened SCRATCH: their files have no

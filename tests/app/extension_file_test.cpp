@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ TEST(ExtensionWorkingFile, ReadPastTheMaximumWrittenBackAndFoundAgain) {
                                                    "\n WRITE KIF-FORMATTED ' ' out ALL\n");
         ASSERT_EQ(again.exit_code, 0) << mode << again.out;
         EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want)) << mode;
+    }
+}
+
+// A scratch working file (no OPEN before the READ) given an extension file:
+// the model read past the maximum is written back whole, and the extension
+// file, a scratch file as its working file is, leaves nothing in the folder
+// when the run ends; a file of its name already there is left as it was.
+TEST(ExtensionWorkingFile, AScratchWorkingFileLeavesNoExtensionFileBehind) {
+    TempDir dir;
+    write_kif(dir.file("m.KIF"), model(kNodes));
+    const RunResult ref = batch_run(dir, " READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' ref ALL\n");
+    ASSERT_EQ(ref.exit_code, 0) << ref.out;
+    const Records want = by_type(read_kif(dir.file("ref.KIF")));
+    write_file(dir.file("more.KIN2"), "a file of the user's\n");
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir.path())) before.insert(e.path().filename().string());
+    const RunResult r = batch_run(dir, " SET EXTENSION-WORKING-FILE ' ' more " + std::to_string(kMaxBytes) +
+                                           " END\n READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "EXTENSION WORKING FILE OPENED.")) << r.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
+    EXPECT_EQ(read_file(dir.file("more.KIN2")), "a file of the user's\n");
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(before.count(name) > 0 || name == "out.KIF" || name == "BRENDAX.MLG.bak") << name << " is left";
     }
 }
 

@@ -379,6 +379,7 @@ TEST(SideFile, ASideFileThatDoesNotBelongToTheFileIsKeptAndTheFileNotOpened) {
         EXPECT_TRUE(has(r.out, k.found)) << r.out;
         EXPECT_TRUE(has(r.out, "BOTH ARE KEPT AS THEY ARE AND THE FILE IS NOT OPENED:")) << r.out;
         EXPECT_TRUE(has(r.out, "FILE NOT OPENED")) << r.out;
+        EXPECT_FALSE(has(r.out, "Input/output error")) << "a refusal said as an I/O error: " << r.out;
         EXPECT_TRUE(read_file((where / "work.KIN").string()) == half) << "the bytes changed";
         EXPECT_TRUE(read_file(side_of(where)) == side) << "the bytes changed";
     }
@@ -471,6 +472,7 @@ TEST(SideFile, ASideFileThatIsNotAPlainFileIsNamedAndTheOpenDoesNotWait) {
         }
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, std::string("THE SIDE FILE OF THE FILE IS ") + k.kind)) << r.out;
+        EXPECT_FALSE(has(r.out, "Input/output error")) << "a refusal said as an I/O error: " << r.out;
         EXPECT_TRUE(has(r.out, ".work.KIN.brx-undo")) << r.out;
         EXPECT_FALSE(has(r.out, "COULD NOT BE PUT BACK")) << r.out;
         EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
@@ -574,6 +576,40 @@ TEST(SideFile, AKillAtAnyStepOfTheJournalLeavesTheFileBeforeOrAfterTheCommand) {
         EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before) << "\n" << now.substr(0, 2000);
         EXPECT_FALSE(fs::exists(side_of(dir.path())));
         EXPECT_FALSE(fs::exists(side_of(dir.path()) + "-new"));
+    }
+}
+
+// An OPEN NEW of an existing working file killed while it tries, in the
+// folder, the side file of the new file it makes under a hidden name (before
+// that file takes the name): the next session that uses the folder leaves
+// no hidden file of it behind, and the old file is as it was.
+TEST(SideFile, AnOpenNewKilledWhileItMakesItsFileLeavesNoHiddenFileBehind) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n";
+    const auto watch = [](const fs::path& dir) {
+        const std::string side = "..work.KIN.brx-new.brx-undo-new";
+        return std::vector<std::string>{"-P", side, "-P", (fs::canonical(dir) / side).string()};
+    };
+    TempDir count;
+    fill(count);
+    const std::map<std::string, int> calls = calls_in(count.path(), job, watch(count.path()), {"openat", "unlink"});
+    ASSERT_GT(calls.count("unlink"), 0u);
+    for (const auto& [name, n] : calls) {
+        for (int when = 1; when <= n; ++when) {
+            SCOPED_TRACE(name + " " + std::to_string(when));
+            TempDir dir;
+            fill(dir);
+            const Ran r = killed_at(dir.path(), job, watch(dir.path()), name, when);
+            ASSERT_TRUE(r.ended) << r.out;
+            EXPECT_NE(r.code, 0) << r.out;
+            EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                EXPECT_FALSE(e.path().filename().string().rfind(".work.KIN.brx", 0) == 0 ||
+                             e.path().filename().string().rfind("..", 0) == 0)
+                    << e.path().filename();
+            EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.before_bytes) << "the bytes changed";
+        }
     }
 }
 
