@@ -112,10 +112,24 @@ void tell_unsettled() {
     mark_run_failed();
 }
 
+// The command stands: a side file of it left unsettled is said, and a
+// Ctrl-C that came once it could no longer be stopped (while it was put on
+// the disk).
+void tell_stood(const CommandMark& mark) {
+    tell_unsettled();
+    if (interrupt_count() == mark.interrupts) return;
+    MSGPUT("CONTROL-C CAME AS THE COMMAND WAS PUT ON THE DISK: IT IS DONE.");
+    MSGUSE(1);
+}
+
 // The command's lines in the journal, and the log, on the disk ahead of its
-// commit. False when the journal could not take them (reported): the
-// command is not to stand then.
+// commit, once its side files say where they are and what turns them into
+// comments: a later open that puts the files back (a kill before the
+// commit) makes the journal say so. False when the journal or a side file
+// could not take them (reported): the command is not to stand then.
 [[nodiscard]] bool journal_ahead() {
+    const JournalAhead plan = plan_journal_ahead();
+    if (!plan.file.empty() && !note_for_put_back(plan.file, plan.at, plan.done, plan.not_done)) return false;
     const bool journaled = journal_command_ahead();
     // The log's lines go with them; a log that fails says so itself.
     static_cast<void>(recio::sync(standard_output_unit()));
@@ -146,6 +160,16 @@ CommandMark begin_command(const CommandLoopState& s) {
 }
 
 void end_command(CommandLoopState& s, const CommandMark& mark) {
+    // A Ctrl-C that came during the command, up to the end of its commit,
+    // and that no abort test of it took, belongs to it: at a terminal the
+    // next command typed never meets it. (A command input file still stops
+    // at it, before its next command.)
+    const struct AbortBelongs {
+        int before;
+        ~AbortBelongs() {
+            if (interrupt_count() != before && INPTRM()) drop_abort_request();
+        }
+    } abort_belongs{mark.interrupts};
     const bool stopped = interrupt_count() != mark.interrupts;
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
@@ -155,9 +179,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
         // before its changes stand: no change stands without its command
         // in the journal. Where nothing is to stand, the loop journals it.
         if (!file_changes_pending()) {
-            if (commit_file_changes()) return tell_unsettled();
+            if (commit_file_changes()) return tell_stood(mark);
         } else if (journal_ahead() && commit_file_changes()) {
-            return tell_unsettled();
+            return tell_stood(mark);
         }
     }
     // A command whose changes do not stand is journaled as comments, as an

@@ -151,7 +151,6 @@ void say_why_not_opened(int iostat, const std::string& file) {
 [[nodiscard]] bool journal_dialogue(CommandLoopState& s) {
     const std::string command_file = command_file_argument();
     FixedText name(260);
-    bool previous_failed = false;
     // The last failed open: its status, prefix and name, and what failed.
     struct {
         std::string open;
@@ -166,7 +165,7 @@ void say_why_not_opened(int iostat, const std::string& file) {
         }
         // A journal that could not be opened as an old one is created the
         // next time (whatever its name).
-        FixedText status(8, previous_failed ? "NEW" : "OLD");
+        FixedText status(8, failed.open.empty() ? "OLD" : "NEW");
         name = kProgramName;
         bool given = false;
         int istat = 0;
@@ -221,7 +220,6 @@ void say_why_not_opened(int iostat, const std::string& file) {
             // Why, unless it is the journal not there yet of a first run.
             if (iostat != recio::kFileNotFound) say_why_not_opened(iostat, failed.file);
             MSGUSE(2);
-            previous_failed = true;
             continue;
         }
         // A journal that another session in this folder holds is left to it:

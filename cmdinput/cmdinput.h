@@ -28,6 +28,7 @@
 // request that TRMNAT reports.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -187,6 +188,22 @@ void journal_command_end(bool done = true);
 // journal ends, and the command is not to be committed). No journal is no
 // failure.
 [[nodiscard]] bool journal_command_ahead();
+// The records journal_command_ahead is about to write, planned before they
+// are written, so that whatever later finds the command did not stand (the
+// play back of its working file's side file at the next open, after a
+// kill) can make the journal say so in place: the journal file, the byte
+// where the records will begin, the bytes they will be, and bytes of the
+// same length that journal the command as not done (its command records as
+// " %  ABORTED: ..." comment lines). The lines are made as long as each
+// other by blanks at their ends, which a command read back ignores.
+// journal_command_ahead then writes DONE. An empty FILE: nothing is planned
+// (no journal, nothing held, or lines that cannot be made as long).
+struct JournalAhead {
+    std::string file;
+    std::int64_t at = -1;
+    std::string done, not_done;
+};
+[[nodiscard]] JournalAhead plan_journal_ahead();
 // The command journaled ahead did not stand (its commit failed, or its
 // changes were put back): its records in the journal become comment lines
 // (" %  ABORTED: ..."), as those of an aborted command are, so that a replay

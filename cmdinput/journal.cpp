@@ -25,7 +25,9 @@
 //  - a failed journal write ends journaling for the run (two screen lines)
 //    and command input goes on.
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "base/fixed_text.h"
@@ -214,6 +216,64 @@ std::string aborted_record(std::string_view record) {
 
 }  // namespace
 
+namespace {
+
+// The records journal_command_end(DONE) writes of the command held now.
+// Of a command aborted after a step that took effect, the records up to
+// that step and the answer that ends it; of one not done, none: its
+// command records become comment lines.
+std::vector<std::string> journal_lines(bool done) {
+    const auto& s = st();
+    const bool aborted = !done || !s.command_active;
+    const std::size_t stepped = std::min(s.held_done, s.held.size());
+    const std::size_t kept = !aborted ? s.held.size() : !done || s.step_ending.empty() ? 0 : stepped;
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < kept; ++k) lines.push_back(s.held[k].text);
+    if (aborted && kept > 0) lines.push_back(" " + s.step_ending);
+    for (std::size_t k = kept; k < s.held.size(); ++k)
+        lines.push_back(s.held[k].command ? aborted_record(s.held[k].text) : s.held[k].text);
+    return lines;
+}
+
+// The command held is ended: LINES are its records in the journal (a
+// failed write is reported and ends the journal: journal_write).
+void end_held(const std::vector<std::string>& lines) {
+    auto& s = st();
+    s.holding = false;
+    s.held.clear();
+    s.held_done = 0;
+    s.step_ending.clear();
+    s.planned.clear();
+    if (!s.journal_set) return;
+    for (const std::string& line : lines)
+        if (!journal_write(line)) return;
+}
+
+// The bytes LINES take in the journal (each line and its LF).
+std::size_t bytes_of(const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const std::string& line : lines) n += line.size() + 1;
+    return n;
+}
+
+// LINES made TOTAL bytes long by blanks at the ends of lines (a command read
+// back ignores them), no line longer than a line read back may be and none
+// inside a quoted text left open; false when they cannot be.
+bool pad_lines(std::vector<std::string>& lines, std::size_t total) {
+    std::size_t missing = total - std::min(total, bytes_of(lines));
+    for (std::string& line : lines) {
+        if (missing == 0) break;
+        if (std::count(line.begin(), line.end(), '\'') % 2 != 0) continue;
+        const std::size_t room = static_cast<std::size_t>(kLineWidth) - std::min<std::size_t>(kLineWidth, line.size());
+        const std::size_t add = std::min(room, missing);
+        line.append(add, ' ');
+        missing -= add;
+    }
+    return missing == 0 && bytes_of(lines) == total;
+}
+
+}  // namespace
+
 void journal_command_end(bool done) {
     auto& s = st();
     // A command that was not done keeps none of its steps: what they did was
@@ -221,24 +281,26 @@ void journal_command_end(bool done) {
     // and says so, until the next command starts.
     if (!done) s.step_done = false;
     if (!s.holding) return;
-    s.holding = false;
-    const bool aborted = !done || !s.command_active;
-    const std::vector<CommandInputState::HeldRecord> held = std::move(s.held);
-    const std::size_t stepped = std::min(s.held_done, held.size());
-    const std::string ending = std::move(s.step_ending);
-    s.held.clear();
-    s.held_done = 0;
-    s.step_ending.clear();
-    if (!s.journal_set) return;
-    // A failed write is reported and ends the journal (journal_write). Of a
-    // command aborted after a step that took effect, the records up to that
-    // step and the answer that ends it; of one not done, none.
-    const std::size_t kept = !aborted ? held.size() : !done || ending.empty() ? 0 : stepped;
-    for (std::size_t k = 0; k < kept; ++k)
-        if (!journal_write(held[k].text)) return;
-    if (aborted && kept > 0 && !journal_write(" " + ending)) return;
-    for (std::size_t k = kept; k < held.size(); ++k)
-        if (!journal_write(held[k].command ? aborted_record(held[k].text) : held[k].text)) return;
+    end_held(journal_lines(done));
+}
+
+JournalAhead plan_journal_ahead() {
+    auto& s = st();
+    PUTLOG();
+    s.planned.clear();
+    JournalAhead plan;
+    std::int64_t at = -1;
+    if (!s.holding || !s.journal_set || recio::write_offset(s.journal_unit, at) != 0) return plan;
+    std::vector<std::string> done = journal_lines(true);
+    std::vector<std::string> not_done = journal_lines(false);
+    const std::size_t total = std::max(bytes_of(done), bytes_of(not_done));
+    if (!pad_lines(done, total) || !pad_lines(not_done, total)) return plan;
+    plan.file = recio::file_name(s.journal_unit);
+    plan.at = at;
+    for (const std::string& line : done) plan.done += line + "\n";
+    for (const std::string& line : not_done) plan.not_done += line + "\n";
+    s.planned = std::move(done);
+    return plan;
 }
 
 bool journal_command_ahead() {
@@ -252,7 +314,10 @@ bool journal_command_ahead() {
         s.ahead = s.held;
         s.ahead_at = at;
     }
-    journal_command_end();
+    // As planned (plan_journal_ahead), when it was: the bytes a play back
+    // of the command's files expects there.
+    if (s.planned.empty()) journal_command_end();
+    else end_held(std::vector<std::string>(std::move(s.planned)));
     if (!s.journal_set) return false;  // a write failed: reported, the journal ended
     const int ios = recio::sync(s.journal_unit);
     return ios == 0 || journal_failed(ios);
@@ -295,6 +360,7 @@ void start_held_command() {
     // now: only this command's own records may be taken back.
     s.ahead.clear();
     s.ahead_at = -1;
+    s.planned.clear();
 }
 
 void accepted_append(std::string_view text) {

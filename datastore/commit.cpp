@@ -174,6 +174,8 @@ void begin_file_changes() {
     u.failure = {};
     u.unsettled = {};
     u.made.clear();
+    u.note.clear();
+    u.note_records = 0;
     dhs_state().file_writes_at_begin = dhs_state().file_writes;
 }
 

@@ -261,6 +261,18 @@ void refuse_file_changes();
 // Whether the command changed a file that a commit puts on the disk: its
 // commit is then what makes the changes stand.
 [[nodiscard]] bool file_changes_pending();
+// The bytes WRITTEN about to be written at byte AT of the text file JOURNAL
+// (the command's records, written ahead of its commit) and INSTEAD, as
+// long, which say the command was not done: named, on the disk, in the side
+// files that decide for the command's files (before WRITTEN is written; a
+// side file made after, at the commit, holds them from the start). An open
+// that later puts the files back (the
+// run was killed before the commit) writes INSTEAD over as much of WRITTEN
+// as it finds there first, so that the journal holds the command as done
+// exactly when its changes stand. False when a side file could not take
+// them (the command fails, as on a failed write).
+[[nodiscard]] bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_view written,
+                                     std::string_view instead);
 [[nodiscard]] bool commit_file_changes();
 // A command whose changes stand (commit_file_changes true) but a side file
 // of which could not be settled on the disk: what failed (empty when all

@@ -94,9 +94,20 @@
 //                    -2 (a leader's) the name of one member, -3 (a leader's)
 //                    the device and inode (8 bytes each) and the name of a
 //                    member the command made (before it has its name); names
-//                    are whole paths.
+//                    are whole paths; -4 (a file's own or a leader's) the
+//                    device, inode, byte offset and byte count (8 bytes
+//                    each) and the name of the journal that holds the
+//                    command's records there, -5 and -6 in turn the parts of
+//                    those records and of what says the command was not
+//                    done, which a play back writes over them.
 // A side file of an earlier version has flags and leader's stamp 0 and no
 // name records: it is one file's own, as it always was.
+//
+// The command's records in the journal are written ahead of its commit, and
+// named (with what says the command was not done) in the side files that
+// decide for its files before they are written. A play back at an open
+// writes that over the records, as far as it finds them there: after a kill
+// the journal holds the command as done exactly when its files stand.
 // Checksums are CRC-32 (IEEE) in 8-byte words.
 #include "datastore/internal/undo.h"
 
@@ -140,6 +151,9 @@ constexpr std::int64_t kPrepared = 2;
 constexpr std::int64_t kLeaderRecord = -1;
 constexpr std::int64_t kMemberRecord = -2;
 constexpr std::int64_t kMadeRecord = -3;
+constexpr std::int64_t kNoteRecord = -4;     // the journal's device, inode, byte and length, then its name
+constexpr std::int64_t kWrittenRecord = -5;  // a part of the bytes the journal is to hold there
+constexpr std::int64_t kInsteadRecord = -6;  // a part of the bytes a play back writes over them
 constexpr std::int64_t kCreatedFlag = 1;
 
 UndoState& undo() { return dhs_state().undo; }
@@ -400,6 +414,14 @@ struct Reading {
     std::string leader;                // a member's: the file whose side file decides it
     std::vector<std::string> members;  // a leader's: the files it decides for
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> made;  // those of them the command made
+    // The journal that holds the command's records (none: empty name), and
+    // the bytes they are and what a play back writes over them.
+    struct JournalNote {
+        std::string name;
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t at = 0, bytes = 0;
+        std::string written, instead;
+    } note;
     bool created() const { return (head.flags & kCreatedFlag) != 0; }
     // A member whose fate its leader's side file decides (not settled on its own).
     bool follows() const { return !leader.empty() && found != Found::Settled; }
@@ -438,7 +460,7 @@ std::string check_records(int s, Reading& r) {
         std::int64_t off = 0;
         if (std::string bad = read_record(s, at, r.end.end, off, page); !bad.empty()) return bad;
         const auto n = static_cast<std::int64_t>(page.size());
-        if (off == kLeaderRecord || off == kMemberRecord || off == kMadeRecord) {  // a name (read_names)
+        if (off <= kLeaderRecord && off >= kInsteadRecord) {  // a name or the journal's note (read_names)
             at += static_cast<std::int64_t>(kRecordHead) + n;
             ++count;
             continue;
@@ -458,6 +480,27 @@ std::string check_records(int s, Reading& r) {
     return {};
 }
 
+// The record of KIND (kNoteRecord, kWrittenRecord, kInsteadRecord) holding
+// BYTES taken into NOTE; an empty text, else what is wrong with it.
+std::string read_note(std::int64_t kind, const std::vector<char>& bytes, Reading::JournalNote& note) {
+    if (kind == kNoteRecord) {
+        std::array<std::int64_t, 4> w{};
+        if (bytes.size() <= sizeof w || !note.name.empty()) return "IS NOT WHOLE";
+        std::memcpy(w.data(), bytes.data(), sizeof w);
+        if (w[2] < 0 || w[3] < 0) return "IS NOT WHOLE";
+        note.dev = static_cast<std::uint64_t>(w[0]);
+        note.ino = static_cast<std::uint64_t>(w[1]);
+        note.at = w[2];
+        note.bytes = w[3];
+        note.name.assign(bytes.begin() + static_cast<std::ptrdiff_t>(sizeof w), bytes.end());
+        return {};
+    }
+    std::string& part = kind == kWrittenRecord ? note.written : note.instead;
+    if (note.name.empty() || part.size() + bytes.size() > static_cast<std::size_t>(note.bytes)) return "IS NOT WHOLE";
+    part.append(bytes.begin(), bytes.end());
+    return {};
+}
+
 // The names the records of the side file S hold (its leader's, or its
 // members'); an empty text when every record the end mark covers can be
 // walked and every name record checks, else what is wrong.
@@ -472,7 +515,12 @@ std::string read_names(int s, Reading& r) {
         if (at + static_cast<std::int64_t>(kRecordHead) > r.end.end || read_all(s, rh.data(), 16, at) != 16 ||
             rh[1] <= 0 || rh[1] > kPage)
             return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT WHOLE";
-        if (rh[0] == kLeaderRecord || rh[0] == kMemberRecord || rh[0] == kMadeRecord) {
+        if (rh[0] <= kNoteRecord && rh[0] >= kInsteadRecord) {
+            std::int64_t off = 0;
+            if (std::string bad = read_record(s, at, r.end.end, off, bytes); !bad.empty()) return bad;
+            if (std::string bad = read_note(off, bytes, r.note); !bad.empty())
+                return "THE RECORD AT BYTE " + std::to_string(at) + " " + bad;
+        } else if (rh[0] == kLeaderRecord || rh[0] == kMemberRecord || rh[0] == kMadeRecord) {
             std::int64_t off = 0;
             if (std::string bad = read_record(s, at, r.end.end, off, bytes); !bad.empty()) return bad;
             const std::size_t skip = off == kMadeRecord ? 16 : 0;
@@ -490,7 +538,43 @@ std::string read_names(int s, Reading& r) {
         at += static_cast<std::int64_t>(kRecordHead) + rh[1];
     }
     if (!r.leader.empty() && (!r.members.empty() || r.head.leader_stamp == 0)) return "ITS CHAIN RECORDS DO NOT AGREE";
+    const Reading::JournalNote& n = r.note;
+    if (!n.name.empty() && (n.written.size() != static_cast<std::size_t>(n.bytes) ||
+                            n.instead.size() != static_cast<std::size_t>(n.bytes)))
+        return "ITS JOURNAL RECORDS ARE NOT WHOLE";
     return {};
+}
+
+// The journal that NOTE names (under its name, or as its .bak, by device and
+// inode) given the bytes that say the command was not done, over as much
+// of the command's records as it holds, on the disk. The journal's name
+// when it was, else empty: nothing is changed where the journal holds
+// anything else there (another file, or the records said so already).
+std::string turn_journal_back(const Reading::JournalNote& note) {
+    if (note.name.empty() || note.bytes <= 0) return {};
+    for (const std::string& name : {note.name, note.name + ".bak"}) {
+        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != note.dev ||
+            static_cast<std::uint64_t>(st.st_ino) != note.ino) {
+            ::close(fd);
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(std::clamp<std::int64_t>(st.st_size - note.at, 0, note.bytes));
+        std::string there(k, '\0');
+        const bool turned = k > 0 && read_all(fd, there.data(), k, note.at) == static_cast<ssize_t>(k) &&
+                            there == std::string_view(note.written).substr(0, k) &&
+                            write_all(fd, note.instead.data(), k, note.at) == 0 && ::fdatasync(fd) == 0;
+        ::close(fd);
+        return turned ? name : std::string();
+    }
+    return {};
+}
+
+// The journal JOURNAL turned back (turn_journal_back) said, when it was.
+void tell_journal_turned(const std::string& journal) {
+    if (!journal.empty()) report({{"THE COMMAND IS MADE A COMMENT (\"%  ABORTED:\") IN THE JOURNAL:", journal}}, 1);
 }
 
 // What the side file open on S is to the file open on FD.
@@ -701,9 +785,15 @@ bool settle_found(const Reading& r, int s, int fd, const std::string& side, cons
             static_cast<void>(::fdatasync(fd));
         static_cast<void>(remove_side(side));  // one that cannot go keeps the file read-only
         return true;
-    case Found::Untouched: static_cast<void>(remove_side(side)); return true;
+    case Found::Untouched:
+        // The command did not stand: its records in the journal say so
+        // first (a kill from here on finds them said already).
+        if (may_play_back) tell_journal_turned(turn_journal_back(r.note));
+        static_cast<void>(remove_side(side));
+        return true;
     case Found::Restorable: {
         if (!may_play_back) return false;
+        const std::string journal = turn_journal_back(r.note);
         std::array<unsigned char, 4> hidden{};
         if (const int err = play_back(s, fd, r, hidden); err != 0) {
             report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
@@ -716,6 +806,7 @@ bool settle_found(const Reading& r, int s, int fd, const std::string& side, cons
         report({{"A RUN STOPPED IN THE MIDDLE OF A COMMAND THAT WROTE THIS FILE; IT IS PUT BACK", ""},
                 {"AS IT WAS BEFORE THAT COMMAND:", name}},
                1);
+        tell_journal_turned(journal);
         return true;
     }
     default: report_refusal(r, side, name); return false;
@@ -883,6 +974,8 @@ bool resolve_chain(const std::string& leader, const std::string& entry, int entr
         if (!committed && !may_play_back && !c.r.created() && c.r.found == Found::Restorable) return false;
     }
     if (!committed && !may_play_back && head.r.found == Found::Restorable) return false;
+    // Put back: its records in the journal say so first.
+    const std::string journal = !committed && may_play_back ? turn_journal_back(head.r.note) : std::string();
     bool done = true;
     for (ChainFile& c : members) {
         if (!c.sided) continue;
@@ -942,6 +1035,7 @@ bool resolve_chain(const std::string& leader, const std::string& entry, int entr
                          Line{"EXTENSION FILES; THEY ARE PUT BACK AS THEY WERE BEFORE THAT COMMAND:", ""}});
         report(put_back, 1);
     }
+    tell_journal_turned(journal);
     return done;
 }
 
@@ -999,17 +1093,22 @@ std::uint32_t fresh_stamp(const std::array<unsigned char, 4>& now) {
     return true;
 }
 
-// A record of KIND (kLeaderRecord, kMemberRecord, kMadeRecord) that holds
-// NAME, after PREFIX, appended to REC.
-void append_name(std::vector<char>& rec, std::int64_t kind, const std::string& name, const std::string& prefix = {}) {
-    const std::string whole = prefix + whole_name(name).substr(0, static_cast<std::size_t>(kPage) - prefix.size());
-    const std::array<std::int64_t, 2> rh = {kind, static_cast<std::int64_t>(whole.size())};
+// A record of KIND (a name's or a note's, below 0) that holds BYTES (1 to
+// a page of them) appended to REC.
+void append_bytes(std::vector<char>& rec, std::int64_t kind, std::string_view bytes) {
+    const std::array<std::int64_t, 2> rh = {kind, static_cast<std::int64_t>(bytes.size())};
     const std::size_t at = rec.size();
-    rec.resize(at + kRecordHead + whole.size());
+    rec.resize(at + kRecordHead + bytes.size());
     std::memcpy(rec.data() + at, rh.data(), 16);
-    std::memcpy(rec.data() + at + kRecordHead, whole.data(), whole.size());
-    const std::int64_t sum = crc32({whole.data(), whole.size()}, crc32({rec.data() + at, 16}));
+    std::memcpy(rec.data() + at + kRecordHead, bytes.data(), bytes.size());
+    const std::int64_t sum = crc32({bytes.data(), bytes.size()}, crc32({rec.data() + at, 16}));
     std::memcpy(rec.data() + at + 16, &sum, 8);
+}
+
+// A record of KIND (kLeaderRecord, kMemberRecord, kMadeRecord, kNoteRecord)
+// that holds NAME, after PREFIX, appended to REC.
+void append_name(std::vector<char>& rec, std::int64_t kind, const std::string& name, const std::string& prefix = {}) {
+    append_bytes(rec, kind, prefix + whole_name(name).substr(0, static_cast<std::size_t>(kPage) - prefix.size()));
 }
 
 // The side file of F made whole under its temporary name and put in place,
@@ -1149,6 +1248,11 @@ UndoFile* journal_of(Word handle, const std::string& name, int& err) {
         }
         append_name(first, kLeaderRecord, leader_name);
         ++records;
+    } else if (!u.note.empty()) {
+        // First written at the commit, after the command's journal lines
+        // were noted: its side file names them from the start.
+        first.insert(first.end(), u.note.begin(), u.note.end());
+        records += u.note_records;
     }
     if (err = make_side(f, h, first, records); err != 0) {
         note_failure("THE SIDE FILE OF THE FILE COULD NOT BE MADE", err, f.side);
@@ -1583,6 +1687,34 @@ bool undo_sync_written() {
     for (auto& [name, f] : undo().files) {
         if (f.handle >= 0 && ::fsync(static_cast<int>(f.handle)) != 0) {
             note_failure("THE FILE COULD NOT BE PUT ON THE DISK", errno, name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_view written,
+                       std::string_view instead) {
+    UndoState& u = undo();
+    struct stat st {};
+    if (journal.empty() || written.empty() || written.size() != instead.size() || ::stat(journal.c_str(), &st) != 0)
+        return true;  // nothing that a play back could find
+    std::vector<char> rec;
+    const std::array<std::int64_t, 4> w = {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+                                           at, static_cast<std::int64_t>(written.size())};
+    append_name(rec, kNoteRecord, journal, std::string(reinterpret_cast<const char*>(w.data()), sizeof w));
+    std::int64_t count = 1;
+    for (const auto& [kind, bytes] : {std::pair{kWrittenRecord, written}, std::pair{kInsteadRecord, instead}})
+        for (std::size_t p = 0; p < bytes.size(); p += static_cast<std::size_t>(kPage), ++count)
+            append_bytes(rec, kind, bytes.substr(p, static_cast<std::size_t>(kPage)));
+    // In the side file of every file that decides for itself or for a chain,
+    // now or when it is made.
+    u.note = rec;
+    u.note_records = count;
+    for (auto& [name, f] : u.files) {
+        if ((!f.leader.empty() && u.files.count(f.leader) > 0) || f.side_fd < 0) continue;
+        if (const int err = append_to_side(f, rec, count); err != 0) {
+            note_failure("THE SIDE FILE OF THE FILE COULD NOT BE WRITTEN", err, f.side);
             return false;
         }
     }

@@ -131,6 +131,8 @@ void request_abort() {
     interrupts = interrupts + 1;
 }
 
+void drop_abort_request() { abort_requested = 0; }
+
 void shell_msgbox(int kind, std::string_view text) { frontend().message_box(kind, text); }
 
 int shell_has_msgwin() { return frontend().has_message_window() ? 1 : 0; }

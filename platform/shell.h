@@ -121,6 +121,11 @@ void traw_win_abort(int& answer);
 // An abort request from the front end (the window's abort key answered
 // Yes): the next abort test takes it, as one made by Ctrl-C.
 void request_abort();
+// The abort request that waits for its test dropped; the stop stays counted
+// (interrupted, interrupt_count). A request that came during a command and
+// that no abort test of it took belongs to that command (a commit does not
+// stop): its end drops it, so that the next command never meets it.
+void drop_abort_request();
 
 // The graphic dialogue's line reader: STATUS positive with LINE when the
 // dialogue gave the line, 0 (LINE untouched) when the caller reads UNIT

@@ -44,7 +44,10 @@ void SRES73(int& ifin, std::string_view ctypin, int& ifout, std::string_view cty
             int& ierr);
 // STATUS in: NEW, OLD, READ, ...; out: "RESULTS" (a results data base to
 // read), "EMPTY" (a new or empty file, or one without results data),
-// "ERROR", or the data store's answer.
+// "ERROR", or the data store's answer. The file takes the place of the one
+// IFILE stood for before (closed here, or already by its writer): what was
+// kept for that one (its file slot, the superelement selected or saved on
+// it, its data groups) goes, and the new file is selected afresh.
 void OPEN73(int ifile, std::string_view prefix, std::string_view name, std::string_view ext,
             FixedText& status);
 // Release every data group, close the current MD-files and a formatted file;

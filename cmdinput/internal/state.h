@@ -110,6 +110,9 @@ struct CommandInputState {
     // comments when the command does not stand after all.
     std::int64_t ahead_at = -1;
     std::vector<HeldRecord> ahead;
+    // The records of the command held, as plan_journal_ahead planned them
+    // (journal_command_ahead writes them so); empty when none are planned.
+    std::vector<std::string> planned;
 
     // The accepted text (rebuilt command) and the current parameter.
     std::string accepted;           // accepted_length == accepted.size() <= kLineWidth

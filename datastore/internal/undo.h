@@ -59,6 +59,10 @@ struct UndoState {
     bool failed = false;                      // a journaled write, or its side file, failed in this command
     bool refused = false;                     // the command refused its input: its writes go back
     bool discarding = false;                  // writes to journaled handles are dropped
+    // The records that name the command's journal lines (note_for_put_back),
+    // for a side file made after them; empty when none.
+    std::vector<char> note;
+    std::int64_t note_records = 0;
     FileChangesFailure failure;               // what failed first in this command
     std::map<Word, std::string> journaled;    // handle -> the name it was opened under
     std::map<std::string, UndoFile> files;    // name -> its journal in this command

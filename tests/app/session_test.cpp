@@ -17,10 +17,13 @@ namespace brx::test {
 namespace {
 
 // The journal's command and comment lines: everything but the "%%" lines.
+// Blanks at a line's end are nothing to a command read back: a command
+// journaled ahead of its commit has room there for the mark that a later
+// open writes over it when it puts the command's files back.
 std::vector<std::string> command_lines(const std::string& path) {
     std::vector<std::string> out;
-    for (const std::string& line : read_lines(path))
-        if (line.rfind("%%", 0) != 0) out.push_back(line);
+    for (std::string line : read_lines(path))
+        if (line.rfind("%%", 0) != 0) out.push_back(line.erase(line.find_last_not_of(' ') + 1));
     return out;
 }
 

@@ -820,56 +820,6 @@ TEST(SideFile, AFailedSyncFailsTheCommandAndTheRun) {
     }
 }
 
-// ---- The journal ahead of the commit ----------------------------------------------------------
-
-// A kill at any step of a command's end (its side file settled and removed,
-// the stamp taken out, the journal written and put on the disk): when the
-// working file holds the command's change, the journal holds the command.
-TEST(SideFile, NoChangeStandsWithoutItsCommandInTheJournal) {
-    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
-    const Prepared& p = prepared();
-    const std::string job = kOpen + kChange;
-    struct Watch {
-        const char* what;
-        std::function<std::vector<std::string>(const fs::path&)> names;
-        std::vector<std::string> calls;
-    };
-    const Watch watches[] = {
-        {"side file", [](const fs::path& d) { return watched(d, true); }, {"fdatasync", "unlink"}},
-        {"file", [](const fs::path& d) { return watched(d, false); }, {"pwrite64", "fsync"}},
-        {"journal",
-         [](const fs::path& d) { return std::vector<std::string>{"-P", (fs::canonical(d) / "journal.JNL").string()}; },
-         {"pwrite64", "fsync"}},
-    };
-    int changed = 0;
-    for (const Watch& w : watches) {
-        TempDir count;
-        fill(count);
-        for (const auto& [name, n] : calls_in(count.path(), job, w.names(count.path()), w.calls)) {
-            // The last calls of each kind: the CHANGE's end.
-            for (int when = std::max(1, n - 2); when <= n; ++when) {
-                SCOPED_TRACE(std::string(w.what) + ": " + name + " " + std::to_string(when) + " of " +
-                             std::to_string(n));
-                TempDir dir;
-                fill(dir);
-                const Ran r = killed_at(dir.path(), job, w.names(dir.path()), name, when);
-                ASSERT_TRUE(r.ended) << r.out;
-                const std::string journal = read_file(dir.file("journal.JNL"));
-                const std::string now = state_of(dir.path());
-                EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before);
-                if (now != p.changed) continue;
-                ++changed;
-                bool journaled = false;
-                for (const std::string& line : journal_lines_of(journal, " CHANGE RESULTCASE-NUMBER"))
-                    journaled = journaled || !has(line, "%");
-                EXPECT_TRUE(journaled) << "the working file holds the CHANGE, the journal does not:\n" << journal;
-            }
-        }
-    }
-    EXPECT_GT(changed, 0) << "no kill came after the change stood";
-}
-
-
 // ---- The journal of commands that stop, and its replay --------------------------------
 
 // The journal of a session in DIR (journal.JNL) replayed on a copy of the
@@ -893,6 +843,69 @@ std::vector<std::string> live_lines(const std::string& journal, const std::strin
     for (const std::string& line : journal_lines_of(journal, word))
         if (!has(line, "%")) live.push_back(line);
     return live;
+}
+
+// ---- The journal ahead of the commit ----------------------------------------------------------
+
+// A kill at any step of a command's end (its buffers written, its side file
+// told where its journal lines go, the journal written and put on the disk,
+// the side file settled and removed, the stamp taken out): when the working
+// file holds the command's change, the journal holds the command; and once
+// the file is opened again (an open that puts the file back makes the
+// command a comment in the journal), the journal holds the command live
+// exactly when the file holds its change, and a replay of the journal gives
+// the file.
+TEST(SideFile, NoChangeStandsWithoutItsCommandInTheJournal) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    struct Watch {
+        const char* what;
+        std::function<std::vector<std::string>(const fs::path&)> names;
+        std::vector<std::string> calls;
+    };
+    const Watch watches[] = {
+        {"side file", [](const fs::path& d) { return watched(d, true); }, {"pwrite64", "fdatasync", "unlink"}},
+        {"file", [](const fs::path& d) { return watched(d, false); }, {"pwrite64", "fsync"}},
+        {"journal",
+         [](const fs::path& d) { return std::vector<std::string>{"-P", (fs::canonical(d) / "journal.JNL").string()}; },
+         {"pwrite64", "fsync"}},
+    };
+    int changed = 0, put_back = 0;
+    for (const Watch& w : watches) {
+        TempDir count;
+        fill(count);
+        for (const auto& [name, n] : calls_in(count.path(), job, w.names(count.path()), w.calls)) {
+            // The last calls of each kind: the CHANGE's end.
+            for (int when = std::max(1, n - 3); when <= n; ++when) {
+                SCOPED_TRACE(std::string(w.what) + ": " + name + " " + std::to_string(when) + " of " +
+                             std::to_string(n));
+                TempDir dir;
+                fill(dir);
+                const Ran r = killed_at(dir.path(), job, w.names(dir.path()), name, when);
+                ASSERT_TRUE(r.ended) << r.out;
+                const std::string killed_journal = read_file(dir.file("journal.JNL"));
+                const std::string now = state_of(dir.path());  // opened again: put back, or finished
+                EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before);
+                const std::string journal = read_file(dir.file("journal.JNL"));
+                const std::size_t live = live_lines(journal, " CHANGE RESULTCASE-NUMBER").size();
+                if (now == p.changed) {
+                    ++changed;
+                    EXPECT_FALSE(live_lines(killed_journal, " CHANGE RESULTCASE-NUMBER").empty())
+                        << "the working file holds the CHANGE, the journal does not:\n" << killed_journal;
+                    EXPECT_EQ(live, 1u) << journal;
+                    continue;
+                }
+                ++put_back;
+                EXPECT_EQ(live, 0u) << "the working file was put back, the journal holds the CHANGE as done:\n"
+                                    << journal;
+                EXPECT_EQ(replayed(dir.path(), p.before_bytes), read_file(dir.file("work.KIN")))
+                    << "the replay gives another file\n" << journal;
+            }
+        }
+    }
+    EXPECT_GT(changed, 0) << "no kill came after the change stood";
+    EXPECT_GT(put_back, 0) << "no kill came before the change stood";
 }
 
 // A command that fails before its commit, after an earlier one stood
@@ -993,12 +1006,87 @@ TEST(SideFile, ACommandStoppedAfterAStepIsJournaledAsTheFileHoldsIt) {
     }
 }
 
-// ---- The settings of a command put back -----------------------------------------------------
+// ---- Ctrl-C during a commit -------------------------------------------------------------------
 
 // The strace words that watch the journal of a session in DIR.
 std::vector<std::string> the_journal(const fs::path& dir) {
     return {"-P", (fs::canonical(dir) / "journal.JNL").string(), "-P", "journal.JNL"};
 }
+
+// The job TYPED typed ahead at a terminal into the program in DIR (a
+// folder made by fill), under strace with the words SPEC.
+RunResult typed_at_terminal(const TempDir& dir, const std::string& typed, const std::vector<std::string>& spec) {
+    fill(dir);
+    RunOptions o = at_a_terminal();
+    o.through = {"strace", "-f", "-qq"};
+    o.through.insert(o.through.end(), spec.begin(), spec.end());
+    const char* asan = std::getenv("ASAN_OPTIONS");  // no leak check under a tracer
+    o.env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0"};
+    return run_brendax({"-L", "/NAME=journal"}, dir.path(), typed, o);
+}
+
+// How often the job TYPED at a terminal makes the call NAME on what WATCH names.
+int typed_calls(const std::string& typed, const std::function<std::vector<std::string>(const fs::path&)>& watch,
+                const std::string& name) {
+    TempDir dir;
+    const std::string trace = dir.file("calls.txt");
+    std::vector<std::string> spec = {"-o", trace, "-e", "trace=" + name};
+    const std::vector<std::string> w = watch(dir.path());
+    spec.insert(spec.end(), w.begin(), w.end());
+    const RunResult r = typed_at_terminal(dir, typed, spec);
+    EXPECT_FALSE(r.timed_out) << r.out;
+    int n = 0;
+    for (const std::string& l : read_lines(trace)) n += has(l, name + "(") ? 1 : 0;
+    return n;
+}
+
+// Ctrl-C that comes while a command typed at a terminal is put on the disk
+// (its journal lines ahead of its commit, its side file marked done and
+// removed), with the next command typed already: it belongs to the command
+// it came during, which stands or is put back whole as the journal says,
+// and never to the next one, which is run and journaled.
+TEST(SideFile, ACtrlCDuringACommitBelongsToTheCommandItCameDuring) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string second = " CHANGE RESULTCASE-NUMBER ALL 20 1 0 40 1 0 END\n";
+    const std::string typed = kOpen + kChange + second + " EXIT\n";
+    const auto side = [](const fs::path& d) { return watched(d, true); };
+    const auto journal = [](const fs::path& d) { return the_journal(d); };
+    struct Moment {
+        const char* what;
+        std::function<std::vector<std::string>(const fs::path&)> watch;
+        const char* call;
+        bool last;  // the CHANGE's last such call, else its first
+    };
+    const Moment moments[] = {
+        {"the journal put on the disk ahead of the commit", journal, "fsync", false},
+        {"the side file marked done", side, "fdatasync", true},
+        {"the side file removed", side, "unlink", true},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        // The first CHANGE's calls follow the OPEN's.
+        const int when = m.last ? typed_calls(kOpen + kChange + " EXIT\n", m.watch, m.call)
+                                : typed_calls(kOpen + " EXIT\n", m.watch, m.call) + 1;
+        TempDir dir;
+        const std::vector<std::string> w = m.watch(dir.path());
+        std::vector<std::string> spec = {"-o", "/dev/null", "-e", std::string("trace=") + m.call, "-e",
+                                         std::string("inject=") + m.call + ":signal=SIGINT:when=" + std::to_string(when)};
+        spec.insert(spec.end(), w.begin(), w.end());
+        const RunResult r = typed_at_terminal(dir, typed, spec);
+        ASSERT_FALSE(r.timed_out) << r.out;
+        const std::string out = r.out + r.err;
+        EXPECT_TRUE(has(out, "re-numbered to 40 1 0")) << "the command after the Ctrl-C was not run:\n" << out;
+        const std::string jnl = read_file(dir.file("journal.JNL"));
+        EXPECT_EQ(live_lines(jnl, "20 1 0 40 1 0").size(), 1u) << jnl;
+        EXPECT_FALSE(has(out, "TERMINATED BY")) << "the EXIT typed was not taken:\n" << out;
+        // The first CHANGE as the journal holds it: a replay gives the file.
+        EXPECT_EQ(replayed(dir.path(), p.before_bytes), read_file(dir.file("work.KIN")))
+            << "the replay gives another file\n" << jnl;
+    }
+}
+
+// ---- The settings of a command put back -----------------------------------------------------
 
 // The job SETUP + FAILING + AFTER run in a folder that FILL_FOLDER makes,
 // with an I/O error at the last sync that FAILING makes of what WATCH
