@@ -948,25 +948,29 @@ TEST(SideFile, AFailedCommandTakesBackOnlyItsOwnLinesAndTheJournalReplays) {
 // A working file of shell elements with stresses at two points each, for
 // result cases 10 and 20: a TRANSFORM writes new tables and gives the old
 // ones back as free areas, and the records go out in chunks.
+std::vector<KifRec> shell_model() {
+    std::vector<KifRec> m;
+    constexpr int kShells = 1500;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int k = 1; k <= kShells; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= kShells; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0.25f * float(k), 0}});
+    for (int e = 1; e <= kShells; ++e) m.push_back({"GELMNT1", {float(e), float(e), 24, 0, 1, 2, 3, 4}});
+    for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {7, float(c), 1, float(10 * c), 1, 0, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDPOINTS", {-4, 2, 1, float(kShells)}});
+    for (int e = 1; e <= kShells; ++e)
+        m.push_back({"RDPOINTS", {17, 1, float(e), 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    m.push_back({"RVSTRESS", {-4, 2, 2, float(kShells)}});
+    for (int c = 1; c <= 2; ++c)
+        for (int e = 1; e <= kShells; ++e)
+            m.push_back({"RVSTRESS", {17, float(c), float(e), 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
+    return m;
+}
+
 const std::string& shell_working_file() {
     static const std::string bytes = [] {
-        std::vector<KifRec> m;
-        constexpr int kShells = 1500;
-        m.push_back({"IDENT", {1, 1, 0, 0}});
-        for (int k = 1; k <= kShells; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
-        for (int k = 1; k <= kShells; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0.25f * float(k), 0}});
-        for (int e = 1; e <= kShells; ++e) m.push_back({"GELMNT1", {float(e), float(e), 24, 0, 1, 2, 3, 4}});
-        for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {7, float(c), 1, float(10 * c), 1, 0, 0}});
-        m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
-        m.push_back({"RDPOINTS", {-4, 2, 1, float(kShells)}});
-        for (int e = 1; e <= kShells; ++e)
-            m.push_back({"RDPOINTS", {17, 1, float(e), 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
-        m.push_back({"RVSTRESS", {-4, 2, 2, float(kShells)}});
-        for (int c = 1; c <= 2; ++c)
-            for (int e = 1; e <= kShells; ++e)
-                m.push_back({"RVSTRESS", {17, float(c), float(e), 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
         TempDir d;
-        write_kif(d.file("m.KIF"), m);
+        write_kif(d.file("m.KIF"), shell_model());
         const Ran made = session(d.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n", "make");
         EXPECT_EQ(made.code, 0) << made.out;
         return read_file(d.file("work.KIN"));
@@ -1765,6 +1769,85 @@ TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     }
 }
 
+// A command put back in a chain that goes on in its extension file (the
+// first sync of a side file of it fails: a CHANGE, a TRANSFORM) leaves the
+// session where it was: the chain opened again gets back what its opening
+// held at the command's start (the free areas, kept in the working file's
+// account for the whole chain, and what is left of the record chunks), so
+// the commands after it use the same room in the extension file as a
+// replay of the journal, which never ran it: the session's files and the
+// replay's are the same, byte for byte, but for the chain's mark and the
+// clock, and not an extension file that grew by the room it lost.
+TEST(ExtensionSideFile, ACommandPutBackInAChainLosesNoRoomAndTheSessionReplaysToTheSameFiles) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    // The shell model read into a working file of at most 200000 bytes:
+    // its results, and what the commands below write, are in more.KIN2.
+    const std::vector<std::string> files = {"work.KIN", "more.KIN2"};
+    static const std::vector<std::string> start = [&files] {
+        TempDir d;
+        write_kif(d.file("m.KIF"), shell_model());
+        const Ran made = session(d.path(),
+                                 " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                 " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n"
+                                 " READ KIF-FORMATTED ' ' m ALL\n",
+                                 "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        std::vector<std::string> b;
+        for (const std::string& f : files) b.push_back(read_file(d.file(f)));
+        return b;
+    }();
+    ASSERT_GT(start[1].size(), 200000u) << "the READ did not go on in the extension file";
+    const auto fill_start = [&files](const TempDir& d) {
+        for (std::size_t i = 0; i < files.size(); ++i) write_file(d.file(files[i]), start[i]);
+    };
+    const auto sides = [&files](const fs::path& d) {
+        std::vector<std::string> w;
+        for (const std::string& f : files) w.insert(w.end(), {"-P", side_of(fs::canonical(d), f)});
+        return w;
+    };
+    const auto files_of = [&files](const fs::path& d) {
+        std::vector<std::string> b;
+        for (const std::string& f : files) b.push_back(without_clock(without_chain_marks(read_file((d / f).string()))));
+        return b;
+    };
+    const std::string transform = " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n";
+    const std::string steps[] = {transform, kChange, transform, " CHANGE RESULTCASE-NUMBER ALL 20 1 0 40 1 0 END\n",
+                                 transform};
+    std::string job = kOpen;
+    for (const std::string& step : steps) job += step;
+    for (const std::size_t failing : {1u, 2u}) {
+        std::string before = kOpen;
+        for (std::size_t i = 0; i < failing; ++i) before += steps[i];
+        SCOPED_TRACE("put back: " + steps[failing]);
+        TempDir count;
+        fill_start(count);
+        const int opening = calls_in(count.path(), before, sides(count.path()), {"fdatasync"})["fdatasync"];
+        TempDir dir;
+        fill_start(dir);
+        std::vector<std::string> spec = {"-e", "trace=fdatasync", "-e",
+                                         "inject=fdatasync:error=EIO:when=" + std::to_string(opening + 1)};
+        const std::vector<std::string> watch = sides(dir.path());
+        spec.insert(spec.end(), watch.begin(), watch.end());
+        const Ran r = session(dir.path(), job, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
+        TempDir again;
+        fill_start(again);
+        std::string journal;
+        for (const std::string& line : read_lines(dir.file("journal.JNL")))
+            if (line.rfind("%%", 0) != 0) journal += line + "\n";
+        const Ran re = session(again.path(), journal, "replay");
+        ASSERT_TRUE(re.ended) << re.out;
+        EXPECT_EQ(re.code, 0) << re.out;
+        const std::vector<std::string> session_files = files_of(dir.path()), replay_files = files_of(again.path());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(session_files[i].size(), replay_files[i].size()) << files[i];
+            EXPECT_TRUE(session_files[i] == replay_files[i]) << files[i] << ": the replay gives another file\n"
+                                                             << journal;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace brx::test
