@@ -215,6 +215,18 @@ HeadLinks head_links(const std::string& path) {
 [[nodiscard]] bool extensions_can_open(const std::string& file, bool writing, FixedText& answer) {
     constexpr int kLongestChain = 25;
     HeadLinks from = head_links(file);
+    // A run that stopped in a command leaves side files beside the chain,
+    // the working file's deciding for every file of it: played back first,
+    // so that the chain is read as the open will find it. (A run killed in
+    // SET EXTENSION-WORKING-FILE leaves the working file naming an extension
+    // file not yet written: the playback takes both back.)
+    if (!from.extension.empty()) {
+        if (!md_file_recovered(file)) {  // reported
+            answer = "ERROR";
+            return false;
+        }
+        from = head_links(file);
+    }
     std::string from_file = file;
     std::set<std::string> seen = {file};
     for (int i = 0; i < kLongestChain && !from.extension.empty() && seen.insert(from.extension).second; ++i) {

@@ -1712,6 +1712,95 @@ TEST(ExtensionSideFile, ASetThatDoesNotStandLeavesNoExtensionFile) {
     EXPECT_TRUE(some_made);
 }
 
+// How often the job COMMANDS in DIR makes each of the calls NAMES before
+// its first call FIRST, and in all (the job is run: on a folder it may change).
+std::map<std::string, std::pair<int, int>> calls_around(const fs::path& dir, const std::string& commands,
+                                                        const std::string& first,
+                                                        const std::vector<std::string>& names) {
+    const std::string trace = (dir / "calls.txt").string();
+    std::string list = first;
+    for (const std::string& n : names) list += "," + n;
+    const Ran r = session(dir, commands, "calls", {"-o", trace, "-e", "trace=" + list});
+    EXPECT_TRUE(r.ended) << r.out;
+    const auto made = [](const std::string& l, const std::string& name) {
+        const std::size_t at = l.find(name + "(");
+        return at != std::string::npos && (at == 0 || l[at - 1] == ' ');
+    };
+    std::map<std::string, std::pair<int, int>> n;
+    bool met = false;
+    for (const std::string& l : read_lines(trace)) {
+        met = met || made(l, first);
+        for (const std::string& name : names)
+            if (made(l, name)) {
+                n[name].first += met ? 0 : 1;
+                ++n[name].second;
+            }
+    }
+    fs::remove(trace);
+    return n;
+}
+
+// SET EXTENSION-WORKING-FILE killed at any step from the moment its new
+// extension file takes its name (link(2)) to the end of the run: the next
+// open finds the chain as before the SET (the working file byte for byte,
+// the extension file the SET made removed, and the SET no command of the
+// journal) or as after it (the working file names an extension file that
+// has its head), and opens it; never a working file that names an
+// extension file not yet written, refused for ever as another file put in
+// its place. (Of the writes, which repeat one step, the first and the last
+// three.)
+TEST(ExtensionSideFile, ASetKilledOnceItsExtensionFileHasItsNameLeavesTheChainBeforeOrAfterIt) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    struct Small {
+        std::string bytes, records;  // the working file of a small model
+    };
+    static const Small p = [] {
+        TempDir d;
+        write_kif(d.file("m.KIF"), model(20));
+        const Ran made = session(d.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n", "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        return Small{read_file(d.file("work.KIN")), state_of(d.path())};
+    }();
+    const auto fill = [](const TempDir& d) { write_file(d.file("work.KIN"), p.bytes); };
+    const std::string job = kOpen + " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n";
+    TempDir count;
+    fill(count);
+    const std::map<std::string, std::pair<int, int>> calls =
+        calls_around(count.path(), job, "link", {"openat", "pwrite64", "fsync", "fdatasync", "rename", "unlink"});
+    bool some_before = false, some_after = false;
+    for (const auto& [name, n] : calls) {
+        const auto [linked, all] = n;
+        ASSERT_GT(all, linked) << name;
+        for (int when = linked + 1; when <= all; ++when) {
+            if (name == "pwrite64" && when > linked + 3 && when <= all - 3) continue;
+            SCOPED_TRACE(name + " " + std::to_string(when) + " of " + std::to_string(all));
+            TempDir dir;
+            fill(dir);
+            const Ran r = killed_at(dir.path(), job, {}, name, when);
+            ASSERT_TRUE(r.ended) << r.out;
+            const Ran again = session(dir.path(), kOpen + " WRITE KIF-FORMATTED ' ' state ALL\n", "again");
+            ASSERT_TRUE(again.ended) << again.out;
+            EXPECT_EQ(again.code, 0) << again.out;
+            EXPECT_FALSE(has(again.out, "ANOTHER FILE WAS PUT")) << again.out;
+            ASSERT_TRUE(fs::exists(dir.file("state.KIF"))) << again.out;
+            EXPECT_EQ(difference(records_of(dir.file("state.KIF")), p.records), "");
+            const bool made = fs::exists(dir.file("more.KIN2"));
+            some_before = some_before || !made;
+            some_after = some_after || made;
+            if (made) {
+                EXPECT_GT(fs::file_size(dir.file("more.KIN2")), 0u);
+            } else {
+                EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.bytes) << "the bytes changed";
+            }
+            const std::string journal = read_file(dir.file("journal.JNL"));
+            EXPECT_EQ(live_lines(journal, "EXTENSION-WORKING-FILE").size(), made ? 1u : 0u) << journal;
+            EXPECT_FALSE(fs::exists(side_of(dir.path())));
+            EXPECT_FALSE(fs::exists(side_of(dir.path(), "more.KIN2")));
+        }
+    }
+    EXPECT_TRUE(some_before && some_after);
+}
+
 // The bytes of a data file with the words of its chain mark that a replay
 // makes anew set to 0: the identity (a random one for each chain) in its
 // records "EXTEND" and "CHAINID", and the places of its files in "CHAINID"
