@@ -1871,22 +1871,28 @@ TEST(ExtensionSideFile, ACommandPutBackInAChainLosesNoRoomAndTheSessionReplaysTo
     if (!strace_usable()) GTEST_SKIP() << kNoStrace;
     // The shell model read into a working file of at most 200000 bytes:
     // its results, and what the commands below write, are in more.KIN2.
+    // (Its folder stays while the test program runs: no file copied from
+    // it may take the inode of a file of the chain, which its mark names.)
     const std::vector<std::string> files = {"work.KIN", "more.KIN2"};
-    static const std::vector<std::string> start = [&files] {
-        TempDir d;
-        write_kif(d.file("m.KIF"), shell_model());
-        const Ran made = session(d.path(),
-                                 " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
-                                 " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n"
-                                 " READ KIF-FORMATTED ' ' m ALL\n",
-                                 "make");
-        EXPECT_EQ(made.code, 0) << made.out;
-        std::vector<std::string> b;
-        for (const std::string& f : files) b.push_back(read_file(d.file(f)));
-        return b;
+    struct Made {
+        TempDir dir;
+        std::vector<std::string> bytes;
+    };
+    static const std::unique_ptr<Made> made = [&files] {
+        auto m = std::make_unique<Made>();
+        write_kif(m->dir.file("m.KIF"), shell_model());
+        const Ran r = session(m->dir.path(),
+                              " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                              " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n"
+                              " READ KIF-FORMATTED ' ' m ALL\n",
+                              "make");
+        EXPECT_EQ(r.code, 0) << r.out;
+        for (const std::string& f : files) m->bytes.push_back(read_file(m->dir.file(f)));
+        return m;
     }();
+    const std::vector<std::string>& start = made->bytes;
     ASSERT_GT(start[1].size(), 200000u) << "the READ did not go on in the extension file";
-    const auto fill_start = [&files](const TempDir& d) {
+    const auto fill_start = [&files, &start](const TempDir& d) {
         for (std::size_t i = 0; i < files.size(); ++i) write_file(d.file(files[i]), start[i]);
     };
     const auto sides = [&files](const fs::path& d) {
