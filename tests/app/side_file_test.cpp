@@ -822,17 +822,23 @@ TEST(SideFile, AFailedSyncFailsTheCommandAndTheRun) {
 
 // ---- The journal of commands that stop, and its replay --------------------------------
 
-// The journal of a session in DIR (journal.JNL) replayed on a copy of the
-// working file as it was at the session's start (BEFORE): the working file
-// the replay leaves, byte for byte.
+// The journal of a session in DIR (journal.JNL), but for its messages
+// ("%%" lines), run in the folder AGAIN.
+Ran replay_in(const fs::path& dir, const fs::path& again) {
+    std::string journal;
+    for (const std::string& line : read_lines((dir / "journal.JNL").string()))
+        if (line.rfind("%%", 0) != 0) journal += line + "\n";
+    return session(again, journal, "replay");
+}
+
+// The journal of a session in DIR replayed on a copy of the working file as
+// it was at the session's start (BEFORE): the working file the replay
+// leaves, byte for byte.
 std::string replayed(const fs::path& dir, const std::string& before) {
     TempDir again;
     write_file(again.file("work.KIN"), before);
     write_file(again.file("source.KIN"), before);
-    std::string journal;
-    for (const std::string& line : read_lines((dir / "journal.JNL").string()))
-        if (line.rfind("%%", 0) != 0) journal += line + "\n";
-    const Ran r = session(again.path(), journal, "replay");
+    const Ran r = replay_in(dir, again.path());
     EXPECT_TRUE(r.ended) << r.out;
     return read_file(again.file("work.KIN"));
 }
@@ -1231,10 +1237,7 @@ TEST(SideFile, ACommandPutBackAtItsCommitLeavesNoSettingBehind) {
         // The session's file is the replay's.
         TempDir again;
         two_sources(again);
-        std::string replay;
-        for (const std::string& line : read_lines(dir.file("journal.JNL")))
-            if (line.rfind("%%", 0) != 0) replay += line + "\n";
-        const Ran re = session(again.path(), replay, "replay");
+        const Ran re = replay_in(dir.path(), again.path());
         EXPECT_TRUE(re.ended) << re.out;
         const std::string now = state_of(dir.path());
         EXPECT_EQ(difference(state_of(again.path()), now), "") << "the replay gives another file\n" << journal;
@@ -1845,10 +1848,7 @@ TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     EXPECT_TRUE(has(r.out, "WHAT IT DID BEFORE THE ABORT IS KEPT.")) << r.out;
     const std::string journal = read_file(dir.file("journal.JNL"));
     EXPECT_EQ(live_lines(journal, "EXTENSION-WORKING-FILE").size(), 1u) << journal;
-    std::string replay;
-    for (const std::string& line : read_lines(dir.file("journal.JNL")))
-        if (line.rfind("%%", 0) != 0) replay += line + "\n";
-    const Ran re = session(again.path(), replay, "replay");
+    const Ran re = replay_in(dir.path(), again.path());
     EXPECT_EQ(re.code, 0) << re.out;
     for (const char* file : {"work.KIN", "more.KIN2"}) {
         SCOPED_TRACE(file);
@@ -1929,17 +1929,14 @@ TEST(ExtensionSideFile, ACommandPutBackInAChainLosesNoRoomAndTheSessionReplaysTo
         EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
         TempDir again;
         fill_start(again);
-        std::string journal;
-        for (const std::string& line : read_lines(dir.file("journal.JNL")))
-            if (line.rfind("%%", 0) != 0) journal += line + "\n";
-        const Ran re = session(again.path(), journal, "replay");
+        const Ran re = replay_in(dir.path(), again.path());
         ASSERT_TRUE(re.ended) << re.out;
         EXPECT_EQ(re.code, 0) << re.out;
         const std::vector<std::string> session_files = files_of(dir.path()), replay_files = files_of(again.path());
         for (std::size_t i = 0; i < files.size(); ++i) {
             EXPECT_EQ(session_files[i].size(), replay_files[i].size()) << files[i];
             EXPECT_TRUE(session_files[i] == replay_files[i]) << files[i] << ": the replay gives another file\n"
-                                                             << journal;
+                                                             << read_file(dir.file("journal.JNL"));
         }
     }
 }
