@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_session.h"
@@ -34,7 +36,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 // Generous limits: a sanitizer build on two busy cores starts slowly.
-constexpr milliseconds kStart(20000), kEnd(20000);
+constexpr milliseconds kStart(kSanitizerBuild ? 80000 : 20000), kEnd(kSanitizerBuild ? 80000 : 20000);
 
 std::string program() { return (bin_dir() / "app" / "brendax").string(); }
 
@@ -71,6 +73,12 @@ long graphics_window(const std::string& display, milliseconds limit) {
 }
 long message_window(const std::string& display, milliseconds limit) {
     return visible_window(display, " Message$", limit);
+}
+
+// TEXT is in FILE (the journal, the program's output) within LIMIT: what
+// was typed was taken, or the program is at the prompt that follows.
+bool text_comes(const fs::path& file, const std::string& text, milliseconds limit) {
+    return poll_until([&] { return read_file(file).find(text) != std::string::npos; }, limit, milliseconds(50));
 }
 
 // Types TEXT and Return into window ID.
@@ -262,12 +270,20 @@ TEST_P(Desktop, LostDisplayWithTheAbortBoxUpEndsTheSessionInOrder) {
     const long window = graphics_window(x_.display(), kStart);
     ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
     ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; }, kEnd,
-                           milliseconds(50)))
-        << read_file(io_.file("out"));
-    // Shift+Esc goes with the Return that starts the reading of the file.
+    // The OPEN done and the program at its next prompt.
+    ASSERT_TRUE(text_comes(io_.file("out"), "OPEN KIN-DIRECT-ACCESS ' ' w NEW\n # ", kEnd)) << read_file(io_.file("out"));
     ASSERT_TRUE(xdotool(x_.display(), {"type", "--delay", "5", "READ KIF-FORMATTED ' ' big"}).has_value());
-    ASSERT_TRUE(xdotool(x_.display(), {"key", "Return", "shift+Escape"}).has_value());
+    {
+        // Shift+Esc goes with the Return that starts the reading of the
+        // file, both waiting for the program when it takes the line: the
+        // READ of this file is over in a tenth of a second, and a busy
+        // machine may hold xdotool that long between the two keys (then
+        // the READ has ended before the Shift+Esc comes, and no box).
+        ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+        const bool sent = xdotool(x_.display(), {"key", "Return", "shift+Escape"}).has_value();
+        ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+        ASSERT_TRUE(sent);
+    }
     ASSERT_NE(visible_window(x_.display(), "^Abort command$", kStart), 0) << "no Abort command box\n"
                                                                          << read_file(io_.file("out"));
     const std::string display = x_.display();
