@@ -100,16 +100,40 @@ std::vector<std::string> desktop_start(const std::string& redirect, const std::s
 }
 
 // The windows on DISPLAY that the window manager manages (the root
-// window's client list) and that belong to process PID (_NET_WM_PID).
+// window's client list); nothing when it cannot be read.
+std::optional<std::vector<long>> managed_windows(const std::string& display) {
+    TempDir io;
+    Child list({"xprop", "-root", "_NET_CLIENT_LIST"}, fs::path(), display, io.file("list"));
+    if (list.wait_for(milliseconds(5000)) != 0) return std::nullopt;
+    // "_NET_CLIENT_LIST(WINDOW): window id # 0x400007, 0x600003"
+    const std::string text = read_file(io.file("list"));
+    std::vector<long> out;
+    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+        out.push_back(std::strtol(text.c_str() + at, nullptr, 16));
+    }
+    return out;
+}
+
+// Window ID is (MANAGED true) or is no longer (false) among the windows
+// the window manager manages, within LIMIT. The manager takes a new window
+// on and gives it the focus, or drops a destroyed one and gives the focus
+// to another, in its own time: a focus set before then may be taken away
+// again, and keys typed go to the other window.
+bool wm_settled(const std::string& display, long id, bool managed, milliseconds limit) {
+    return poll_until(
+        [&] {
+            const auto list = managed_windows(display);
+            return list && (std::find(list->begin(), list->end(), id) != list->end()) == managed;
+        },
+        limit, milliseconds(50));
+}
+
+// The windows on DISPLAY that the window manager manages and that belong
+// to process PID (_NET_WM_PID).
 std::vector<long> managed_windows_of(const std::string& display, int pid) {
     std::vector<long> out;
     TempDir io;
-    Child list({"xprop", "-root", "_NET_CLIENT_LIST"}, fs::path(), display, io.file("list"));
-    if (list.wait_for(milliseconds(5000)) != 0) return out;
-    // "_NET_CLIENT_LIST(WINDOW): window id # 0x400007, 0x600003"
-    const std::string text = read_file(io.file("list"));
-    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
-        const long id = std::strtol(text.c_str() + at, nullptr, 16);
+    for (const long id : managed_windows(display).value_or(std::vector<long>{})) {
         Child owner({"xprop", "-id", std::to_string(id), "_NET_WM_PID"}, fs::path(), display, io.file("pid"));
         if (owner.wait_for(milliseconds(5000)) != 0) continue;
         // "_NET_WM_PID(CARDINAL) = 1234"
@@ -342,10 +366,22 @@ TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrde
         } else {
             ASSERT_TRUE(poll_until([&] { return message_window(x_.display(), milliseconds(0)) == 0; }, kStart,
                                    milliseconds(50)));
+            // The window manager has let the window go (and given the focus
+            // elsewhere) before the graphics window takes the focus.
+            if (window_manager()) {
+                ASSERT_TRUE(wm_settled(x_.display(), message, false, kStart)) << "the window manager keeps it";
+            }
             // A command whose messages go to the message window.
             ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
+            ASSERT_TRUE(text_comes(work.file("BRENDAX.JNL"), "OPEN", kEnd)) << "the OPEN typed was not taken\n"
+                                                                            << read_file(io_.file("out"));
             const long again = message_window(x_.display(), kStart);
             EXPECT_NE(again, 0) << "the message window did not come back\n" << read_file(io_.file("out"));
+            // The window manager took the new window on (and gave it the
+            // focus) before the graphics window takes the focus back.
+            if (again != 0 && window_manager()) {
+                ASSERT_TRUE(wm_settled(x_.display(), again, true, kStart)) << "the window manager does not take it on";
+            }
             if (again != 0) {
                 const std::pair<int, int> now = window_position(x_.display(), again);
                 EXPECT_LE(std::abs(now.first - was.first), 30) << now.first << " was " << was.first;
