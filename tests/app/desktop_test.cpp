@@ -373,8 +373,10 @@ TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrde
             }
             // A command whose messages go to the message window.
             ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
-            ASSERT_TRUE(text_comes(work.file("BRENDAX.JNL"), "OPEN", kEnd)) << "the OPEN typed was not taken\n"
-                                                                            << read_file(io_.file("out"));
+            // (The journal's head says OPENED: its command line is looked for.)
+            ASSERT_TRUE(text_comes(work.file("BRENDAX.JNL"), "\n OPEN KIN-DIRECT-ACCESS ' ' w NEW", kEnd))
+                << "the OPEN typed was not taken\n"
+                << read_file(io_.file("out"));
             const long again = message_window(x_.display(), kStart);
             EXPECT_NE(again, 0) << "the message window did not come back\n" << read_file(io_.file("out"));
             // The window manager took the new window on (and gave it the
