@@ -56,7 +56,6 @@ constexpr char kEnd = 13, kErase = 8, kDelete = 127, kIgnored = 10, kSeparator =
 constexpr int kLineWidth = 512;
 constexpr int kCursorCross = 1, kCursorText = 8, kCursorArrow = 3, kCursorBusy = 5;
 constexpr int kPictureArea = 3;
-constexpr int kMenuPanel = 5;
 
 void deliver(std::string& line, std::string_view text) {
     line.assign(text);

@@ -21,17 +21,8 @@
 namespace brx::patran::test {
 namespace {
 
-class PatranAccount : public PatranTest {
+class PatranAccount : public PatranAccountedTest {
 protected:
-    void SetUp() override {
-        PatranTest::SetUp();
-        command_loop_state().failed = false;
-    }
-    void TearDown() override {
-        command_loop_state().failed = false;
-        command_loop_state().conversions_failed = 0;
-        PatranTest::TearDown();
-    }
     // TEXT read with its account opened before and closed after, as the
     // READ command does; the verdict.
     AccountVerdict read_counted(const std::string& text, const ReadSettings& s, int& status) {

@@ -22,17 +22,8 @@ std::string i8(std::initializer_list<int> v) {
     return c;
 }
 
-class PatranCensus : public PatranTest {
+class PatranCensus : public PatranAccountedTest {
 protected:
-    void SetUp() override {
-        PatranTest::SetUp();
-        command_loop_state().failed = false;
-    }
-    void TearDown() override {
-        command_loop_state().failed = false;
-        command_loop_state().conversions_failed = 0;
-        PatranTest::TearDown();
-    }
     // TEXT read with its account opened as the READ command opens it; the
     // account's verdict (the census was set against it at the end of the
     // READ).

@@ -23,6 +23,7 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/services.h"
 #include "tests/support/test_support.h"
 
 namespace brx::patran::test {
@@ -132,6 +133,22 @@ protected:
     bool said(std::string_view text) { return messages().find(text) != std::string::npos; }
 
     brx::test::TempDir dir_;
+};
+
+// A PatranTest whose runs are judged by their account: the session's failure
+// marks start clear and are cleared again after, so one test's verdict never
+// reaches the next.
+class PatranAccountedTest : public PatranTest {
+protected:
+    void SetUp() override {
+        PatranTest::SetUp();
+        command_loop_state().failed = false;
+    }
+    void TearDown() override {
+        command_loop_state().failed = false;
+        command_loop_state().conversions_failed = 0;
+        PatranTest::TearDown();
+    }
 };
 
 // A neutral file built card by card.
