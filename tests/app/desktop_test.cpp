@@ -341,22 +341,41 @@ std::pair<int, int> window_position(const std::string& display, long id) {
 
 // The message window destroyed by another program (xdotool windowclose
 // destroys the window on the server): the program forgets the window
-// without a complaint of GLib and makes it anew, where it was, when the
-// next message comes; the session goes on. Its client killed (xdotool
-// windowkill, as a window manager's kill does): the connection to the
-// display is gone, and the session ends in order as with a lost display.
+// without a complaint of GTK, GDK or GLib and makes it anew, where it was,
+// when the next message comes; the session goes on. Also when the program
+// was busy (stopped) meanwhile and hears of the window's new size and of
+// its focus only once it is gone: a place or a focus asked of the server
+// then is refused, and neither ends the program nor moves the window. Its
+// client killed (xdotool windowkill, as a window manager's kill does): the
+// connection to the display is gone, and the session ends in order as
+// with a lost display.
 TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrder) {
-    for (const std::string how : {"windowclose", "windowkill"}) {
-        SCOPED_TRACE(how);
+    struct Case {
+        std::string how;
+        bool busy;
+    };
+    for (const Case& c : {Case{"windowclose", false}, Case{"windowclose", true}, Case{"windowkill", false}}) {
+        const std::string& how = c.how;
+        SCOPED_TRACE(how + (c.busy ? " while busy" : ""));
         TempDir work;
-        const std::string err = io_.file("err-" + how);
+        const std::string err = io_.file("err-" + how + (c.busy ? "-busy" : ""));
         Child run(desktop_start("</dev/null", err), work.path(), x_.display(), io_.file("out"));
         const long window = graphics_window(x_.display(), kStart);
         ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
         const long message = message_window(x_.display(), kStart);
         ASSERT_NE(message, 0) << "no message window";
         const std::pair<int, int> was = window_position(x_.display(), message);
-        ASSERT_TRUE(xdotool(x_.display(), {how, std::to_string(message)}).has_value());
+        if (c.busy) {
+            const std::string id = std::to_string(message);
+            ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+            const bool done = xdotool(x_.display(), {"windowsize", id, "500", "300"}).has_value() &&
+                              xdotool(x_.display(), {"windowfocus", id}).has_value() &&
+                              xdotool(x_.display(), {how, id}).has_value();
+            ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+            ASSERT_TRUE(done);
+        } else {
+            ASSERT_TRUE(xdotool(x_.display(), {how, std::to_string(message)}).has_value());
+        }
         if (how == "windowkill") {
             const std::optional<int> code = run.wait_for(kEnd);
             ASSERT_TRUE(code.has_value()) << "the session went on without its connection";
@@ -394,10 +413,11 @@ TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrde
             ASSERT_TRUE(code.has_value());
             EXPECT_EQ(*code, 0) << read_file(io_.file("out"));
         }
-        // GDK says the window was destroyed; GLib has nothing to say.
+        // Nothing to say for GTK, GDK, GLib or Xlib ("Gdk-WARNING **: ...").
         const std::string said = read_file(err);
-        EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
-        EXPECT_EQ(said.find("GLib-GObject-WARNING"), std::string::npos) << said;
+        for (const char* word : {"CRITICAL", "WARNING", "X Window System error"}) {
+            EXPECT_EQ(said.find(word), std::string::npos) << said;
+        }
     }
 }
 
