@@ -247,13 +247,13 @@ TEST_P(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     Child run(desktop_start("</dev/null", err), dir_.path(), x_.display(), io_.file("out"));
     const long window = graphics_window(x_.display(), kStart);
     ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
+    // Each command taken once its line is in the journal (the journal's
+    // head says OPENED: the whole line is looked for).
     ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; }, kEnd,
-                           milliseconds(50)))
+    ASSERT_TRUE(text_comes(dir_.file("BRENDAX.JNL"), "\n OPEN KIN-DIRECT-ACCESS ' ' w NEW", kEnd))
         << read_file(io_.file("out"));
     ASSERT_TRUE(type_line(x_.display(), window, "READ KIF-FORMATTED ' ' model ALL"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("READ") != std::string::npos; }, kEnd,
-                           milliseconds(50)))
+    ASSERT_TRUE(text_comes(dir_.file("BRENDAX.JNL"), "\n READ KIF-FORMATTED ' ' model ALL", kEnd))
         << read_file(io_.file("out"));
     const std::string display = x_.display();
     x_.stop();
