@@ -44,7 +44,11 @@ namespace {
     static_cast<void>(take_dhs_error());
     discard_file_writes(false);
     const bool restored = roll_back_file_changes() >= 0;
-    return open_again(s, mark.working_file, 1, mark.data_read) && restored;
+    if (!open_again(s, mark.working_file, 1, mark.data_read)) return false;
+    // The file is as at the command's start: so is what its opening held.
+    if (restored && s.mode == 1 && give_back_opening_allocation(1, mark.allocation) && mark.chunks)
+        static_cast<void>(mark.chunks());
+    return restored;
 }
 
 // After a command that closed the working file it found (an OPEN, a READ of
@@ -155,6 +159,10 @@ CommandMark begin_command(const CommandLoopState& s) {
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
     mark.settings = keep_settings();
+    if (s.mode == 1) {
+        mark.allocation = opening_allocation(1);
+        mark.chunks = keep_record_chunks(1);
+    }
     begin_file_changes();
     return mark;
 }

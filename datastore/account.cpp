@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datastore/internal/alloc.h"
@@ -605,6 +607,55 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
     if (changed && st().par.IPSWAL >= 0)
         dhs_print("     MD-FILE" + dhs_i(ifile, 4) +
                   (restart ? " ALLOCATION ACCOUNT MODIFIED" : " ALLOCATION ACCOUNT OPENED"));
+}
+
+OpeningAllocation opening_allocation(Word f) {
+    OpeningAllocation kept;
+    AccountsLayout lay;
+    AllocAccount a;
+    const Word ierr = IERR();
+    if (ierr < 0 || !md_file_open(f) || !accounts_layout(lay) || f < 1 || f > lay.m) return kept;
+    std::vector<std::pair<std::int64_t, std::int64_t>> free;
+    CdFreeBlocks blocks(lay);
+    const bool read = read_account(f, a, lay) && a.kind == 2 &&
+                      walk_pairs(a, blocks, [&free](Word, Word, Word s, Word e) {
+                          if (e > s) free.emplace_back(s, e);
+                          return true;
+                      }) == AllocOutcome::Done;
+    // Only read: what could not be read is not kept, and fails nothing.
+    IERR() = ierr;
+    if (!read) return kept;
+    const std::array<Word, AllocAccount::kWords> w = a.words();
+    kept.account.assign(w.begin(), w.end());
+    kept.free = std::move(free);
+    return kept;
+}
+
+bool give_back_opening_allocation(Word f, const OpeningAllocation& alloc) {
+    if (alloc.account.size() != AllocAccount::kWords || IERR() < 0) return false;
+    AccountsLayout lay;
+    AllocAccount a;
+    if (!md_file_open(f) || md_file_read_only(f) || !accounts_layout(lay) || f < 1 || f > lay.m) return false;
+    if (!read_account(f, a, lay) || a.kind != 2) return false;
+    const AllocAccount was = AllocAccount::from_words(std::span<const std::int64_t, AllocAccount::kWords>(
+        alloc.account.data(), AllocAccount::kWords));
+    // The head read at the opening must be the one the words were taken
+    // with (the file as at the command's start): the opening's own words
+    // (where the head keeps them, the limit, the free-area block) aside.
+    if (was.kind != a.kind || was.ipsl1 != a.ipsl1 || was.ipsl2 != a.ipsl2 || was.ipl1 != a.ipl1 ||
+        was.iplu != a.iplu)
+        return false;
+    AllocAccount given = a;
+    CdFreeBlocks blocks(lay);
+    bool all = true;
+    for (const auto& [s, e] : alloc.free) {
+        // Every area must lie below the mark and outside the slot; those
+        // given before one that does not are free all the same.
+        all = s >= 1 && e > s && e <= given.ipl1 && (s >= given.ipsl2 || e <= given.ipsl1) &&
+              put_free_area(given, blocks, s, e) == AllocOutcome::Done;
+        if (!all) break;
+    }
+    return write_account(f, given, lay) && all;
 }
 
 void account_write_back(Word ifile) {

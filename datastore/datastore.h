@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -281,6 +282,23 @@ void refuse_file_changes();
 [[nodiscard]] FileChangesFailure file_changes_unsettled();
 void discard_file_writes(bool on);
 [[nodiscard]] int roll_back_file_changes();
+// What the allocation account of open data file F holds only while the
+// file stays open: its high-water mark, slot and the free areas of this
+// opening (a close forgets them, and the areas the opening had reserved
+// stay taken in the file). A command that is put back closes the working
+// file and opens it again; with these, taken at the command's start and
+// given back to the file opened again, the session goes on allocating as
+// it would have had the command never run: no space is lost and a replay
+// of the journal gives the same file. Empty when F has no saved account.
+struct OpeningAllocation {
+    std::vector<std::int64_t> account;                       // the ten words
+    std::vector<std::pair<std::int64_t, std::int64_t>> free;  // [start, end)
+};
+[[nodiscard]] OpeningAllocation opening_allocation(Word f);
+// Gives ALLOC back to data file F, opened again with the same head: false
+// (nothing changed) when F's account does not match what ALLOC was taken
+// from, or an area of it is no longer free to give.
+[[nodiscard]] bool give_back_opening_allocation(Word f, const OpeningAllocation& alloc);
 // Whether the command made the data file NAME (opened it NEW): its rollback
 // takes such a file away once it is closed (the file it replaced, kept as
 // .bak, back under its name; one not there before removed).

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -564,6 +565,16 @@ void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, 
     iaddr = t.next[ks];
     t.next[ks] += need;
     t.remaining[ks] -= need;
+}
+
+std::function<bool()> keep_record_chunks(Word ifile) {
+    const ChunkTable kept = table_helpers().chunks;
+    return [kept, ifile] {
+        ChunkTable& t = table_helpers().chunks;
+        if (kept.file != ifile || ifile <= 0 || t.file != 0 || !t.owner.empty()) return false;
+        t = kept;
+        return true;
+    };
 }
 
 // ---- PTAB73 / PTCL73 ------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,6 +110,12 @@ void IDGW73(std::string_view name, int& idx, int& nref, int& itype, int& ierr);
 // Area of NW single words on IFILE, out of chunks of stream ICHNK; IFILE 0
 // gives back what is left of the chunks and closes the table.
 void CHNK73(std::string_view name, int ichnk, Word ifile, Word& iaddr, Word nw, int& ierr);
+// What the chunks of file IFILE hold while it stays open (the areas taken
+// for them and not yet handed out), kept so that a command put back, which
+// closes the file and opens it again as it was at its start, can give them
+// back: the function puts the chunks back as they were when kept, if the
+// file has none open then (true), else changes nothing (false).
+[[nodiscard]] std::function<bool()> keep_record_chunks(Word ifile);
 // OP "PUT" / "GET" the storage option; true when OPTION is in force.
 bool SOPT73(std::string_view op, std::string_view option, Word& mode);
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "datastore/datastore.h"
 #include "datastore/word.h"
 #include "services/services.h"
 
@@ -33,6 +34,12 @@ struct CommandMark {
     // Puts back the settings of the session as the command found them
     // (services: keep_settings): a command that is put back leaves none.
     std::function<void()> settings;
+    // What the opening of the writable working file held at the start and
+    // a close forgets (free areas, the record chunks' areas): given back to
+    // it when it is opened again after the command was put back, so that no
+    // space is lost and the session goes on as a replay of its journal does.
+    brx::OpeningAllocation allocation;
+    std::function<bool()> chunks;
 };
 
 [[nodiscard]] CommandMark begin_command(const CommandLoopState& s);

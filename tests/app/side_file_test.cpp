@@ -945,6 +945,83 @@ TEST(SideFile, AFailedCommandTakesBackOnlyItsOwnLinesAndTheJournalReplays) {
     }
 }
 
+// A working file of shell elements with stresses at two points each, for
+// result cases 10 and 20: a TRANSFORM writes new tables and gives the old
+// ones back as free areas, and the records go out in chunks.
+const std::string& shell_working_file() {
+    static const std::string bytes = [] {
+        std::vector<KifRec> m;
+        constexpr int kShells = 1500;
+        m.push_back({"IDENT", {1, 1, 0, 0}});
+        for (int k = 1; k <= kShells; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+        for (int k = 1; k <= kShells; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0.25f * float(k), 0}});
+        for (int e = 1; e <= kShells; ++e) m.push_back({"GELMNT1", {float(e), float(e), 24, 0, 1, 2, 3, 4}});
+        for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {7, float(c), 1, float(10 * c), 1, 0, 0}});
+        m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+        m.push_back({"RDPOINTS", {-4, 2, 1, float(kShells)}});
+        for (int e = 1; e <= kShells; ++e)
+            m.push_back({"RDPOINTS", {17, 1, float(e), 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+        m.push_back({"RVSTRESS", {-4, 2, 2, float(kShells)}});
+        for (int c = 1; c <= 2; ++c)
+            for (int e = 1; e <= kShells; ++e)
+                m.push_back({"RVSTRESS", {17, float(c), float(e), 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
+        TempDir d;
+        write_kif(d.file("m.KIF"), m);
+        const Ran made = session(d.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n", "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        return read_file(d.file("work.KIN"));
+    }();
+    return bytes;
+}
+
+// BYTES of a working file with the date and the time of day that a TRANSFORM
+// writes into the headers of its results blanked: a replay runs at
+// another second.
+std::string without_clock(std::string bytes) {
+    for (const std::string mark : {"DATE:", "TIME:"})
+        for (std::size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1))
+            for (std::size_t k = at + mark.size(); k < std::min(bytes.size(), at + mark.size() + 20); ++k) bytes[k] = ' ';
+    return bytes;
+}
+
+// A command put back (its side file's first sync fails) leaves the session
+// where it was: the working file opened again gets back what its opening
+// held at the command's start (the free areas, what is left of the record
+// chunks), so the commands after it use the same room as a replay of the
+// journal, which never ran it: the session's file and the replay's are the
+// same, byte for byte, and not one that grew by the room it lost.
+TEST(SideFile, ACommandPutBackLosesNoRoomAndTheSessionReplaysToTheSameFile) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const std::string transform = " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n";
+    const std::string steps[] = {transform, kChange, transform, " CHANGE RESULTCASE-NUMBER ALL 20 1 0 40 1 0 END\n",
+                                 transform};
+    std::string job = kOpen;
+    for (const std::string& step : steps) job += step;
+    for (const std::size_t failing : {1u, 2u, 3u}) {
+        std::string before = kOpen;
+        for (std::size_t i = 0; i < failing; ++i) before += steps[i];
+        SCOPED_TRACE("put back: " + steps[failing]);
+        TempDir count;
+        write_file(count.file("work.KIN"), shell_working_file());
+        const int opening = calls_in(count.path(), before, watched(count.path(), true), {"fdatasync"})["fdatasync"];
+        TempDir dir;
+        write_file(dir.file("work.KIN"), shell_working_file());
+        std::vector<std::string> spec = {"-e", "trace=fdatasync", "-e",
+                                         "inject=fdatasync:error=EIO:when=" + std::to_string(opening + 1)};
+        const std::vector<std::string> watch = watched(dir.path(), true);
+        spec.insert(spec.end(), watch.begin(), watch.end());
+        const Ran r = session(dir.path(), job, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
+        const std::string session_file = without_clock(read_file(dir.file("work.KIN")));
+        const std::string replay_file = without_clock(replayed(dir.path(), shell_working_file()));
+        EXPECT_EQ(session_file.size(), replay_file.size());
+        EXPECT_TRUE(session_file == replay_file) << "the replay gives another file\n"
+                                                 << read_file(dir.file("journal.JNL"));
+    }
+}
+
 // A command stopped by Ctrl-C after a step that took effect (a combination
 // written) is put back whole: the journal keeps nothing of it live, and the
 // commands before it as they were; the replay gives the same file. Broken
@@ -1687,6 +1764,7 @@ TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
             << "the replay gives another file";
     }
 }
+
 
 }  // namespace
 }  // namespace brx::test
