@@ -214,6 +214,7 @@ HeadLinks head_links(const std::string& path) {
 // file is not opened, and the file in use stays open.
 [[nodiscard]] bool extensions_can_open(const std::string& file, bool writing, FixedText& answer) {
     constexpr int kLongestChain = 25;
+    bool played_back = false;
     HeadLinks from = head_links(file);
     std::string from_file = file;
     std::set<std::string> seen = {file};
@@ -232,6 +233,23 @@ HeadLinks head_links(const std::string& path) {
             return false;
         }
         if (FixedText kind(11); !has_data_store_head(ext, kind)) {
+            // A run killed in SET EXTENSION-WORKING-FILE leaves the file
+            // before naming an extension file not yet written, and the side
+            // file of the working file, which decides for the whole chain,
+            // takes both back: played back first (as the open would), the
+            // chain is read again from its start.
+            if (!played_back) {
+                played_back = true;
+                if (!md_file_recovered(file)) {  // reported
+                    answer = "ERROR";
+                    return false;
+                }
+                from = head_links(file);
+                from_file = file;
+                seen = {file};
+                i = -1;
+                continue;
+            }
             MSGPUT("THE EXTENSION FILE IS NO FILE OF THE DATA STORE (" + std::string(kind.trimmed()) +
                    "): ANOTHER FILE WAS PUT");
             MSGPUT("IN ITS PLACE:");

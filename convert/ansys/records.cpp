@@ -1088,7 +1088,8 @@ int Writer::references(std::size_t i, const ElementView& e, const ElementTypeEnt
 // surface (GECCEN): half the thickness along the normal (the right-hand
 // turn of its first corners). A section of layers of several materials,
 // an angle of an orthotropic material and a user offset cannot be carried:
-// counted once per section.
+// counted once per section, as a part of a section left out (the section
+// itself is read once, with the sets).
 int Writer::shell_section(const ElementView& e, const ElementTypeEntry* en, int set, int internal, int& mat) {
     int rec = -1;
     const RealSet& sec = s_.sets[static_cast<std::size_t>(set)];
@@ -1100,7 +1101,7 @@ int Writer::shell_section(const ElementView& e, const ElementTypeEntry* en, int 
     if (!counted) sections_counted_.push_back(set);
     ConversionAccount& a = current_account();
     const auto lose = [&](std::string_view why) {
-        if (!counted) a.read_left_out(AccountKind::kProperties, "shell sections", why);
+        if (!counted) a.left_out(AccountKind::kProperties, kShellSectionParts, why);
     };
     if (!sec.layers.empty()) {
         mat = static_cast<int>(std::lround(sec.layers[0][1]));

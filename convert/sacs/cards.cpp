@@ -639,6 +639,7 @@ void group_units(const Model& m, Group& g) {
 int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
     added = 0;
     std::unordered_set<std::string> names;  // of the groups met
+    std::string open;                       // the group of the card before, if taken
     std::string remembered = "   ";
     int segment = 0;
     const std::string& code = m.units.code;
@@ -669,6 +670,18 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
         double seglen = c.real(77, 4, 2);
         if (c.bad()) return unreadable(u, c, 58);
         const std::string gname = c.text(6, 3);
+        // The segments of a group are its consecutive lines: members find a
+        // group by its first line and take the lines next to it. A line of
+        // a group whose lines ended earlier would be used by no member.
+        if (names.contains(g.name) && open != g.name) {
+            chk(u, "Warning: GRUP card of grup " + gname + " not next to its earlier GRUP cards, card ignored:");
+            chk(u, c.image().substr(0, 80));
+            account().left_out(AccountKind::kSets, label::kGroups,
+                               "a GRUP card of a group given earlier, not next to its other GRUP cards");
+            open.clear();
+            continue;
+        }
+        open = g.name;
         if (gname == remembered) {
             ++segment;
         } else {

@@ -948,25 +948,29 @@ TEST(SideFile, AFailedCommandTakesBackOnlyItsOwnLinesAndTheJournalReplays) {
 // A working file of shell elements with stresses at two points each, for
 // result cases 10 and 20: a TRANSFORM writes new tables and gives the old
 // ones back as free areas, and the records go out in chunks.
+std::vector<KifRec> shell_model() {
+    std::vector<KifRec> m;
+    constexpr int kShells = 1500;
+    m.push_back({"IDENT", {1, 1, 0, 0}});
+    for (int k = 1; k <= kShells; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= kShells; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0.25f * float(k), 0}});
+    for (int e = 1; e <= kShells; ++e) m.push_back({"GELMNT1", {float(e), float(e), 24, 0, 1, 2, 3, 4}});
+    for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {7, float(c), 1, float(10 * c), 1, 0, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDPOINTS", {-4, 2, 1, float(kShells)}});
+    for (int e = 1; e <= kShells; ++e)
+        m.push_back({"RDPOINTS", {17, 1, float(e), 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    m.push_back({"RVSTRESS", {-4, 2, 2, float(kShells)}});
+    for (int c = 1; c <= 2; ++c)
+        for (int e = 1; e <= kShells; ++e)
+            m.push_back({"RVSTRESS", {17, float(c), float(e), 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
+    return m;
+}
+
 const std::string& shell_working_file() {
     static const std::string bytes = [] {
-        std::vector<KifRec> m;
-        constexpr int kShells = 1500;
-        m.push_back({"IDENT", {1, 1, 0, 0}});
-        for (int k = 1; k <= kShells; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
-        for (int k = 1; k <= kShells; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0.25f * float(k), 0}});
-        for (int e = 1; e <= kShells; ++e) m.push_back({"GELMNT1", {float(e), float(e), 24, 0, 1, 2, 3, 4}});
-        for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {7, float(c), 1, float(10 * c), 1, 0, 0}});
-        m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
-        m.push_back({"RDPOINTS", {-4, 2, 1, float(kShells)}});
-        for (int e = 1; e <= kShells; ++e)
-            m.push_back({"RDPOINTS", {17, 1, float(e), 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
-        m.push_back({"RVSTRESS", {-4, 2, 2, float(kShells)}});
-        for (int c = 1; c <= 2; ++c)
-            for (int e = 1; e <= kShells; ++e)
-                m.push_back({"RVSTRESS", {17, float(c), float(e), 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
         TempDir d;
-        write_kif(d.file("m.KIF"), m);
+        write_kif(d.file("m.KIF"), shell_model());
         const Ran made = session(d.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n", "make");
         EXPECT_EQ(made.code, 0) << made.out;
         return read_file(d.file("work.KIN"));
@@ -1708,6 +1712,95 @@ TEST(ExtensionSideFile, ASetThatDoesNotStandLeavesNoExtensionFile) {
     EXPECT_TRUE(some_made);
 }
 
+// How often the job COMMANDS in DIR makes each of the calls NAMES before
+// its first call FIRST, and in all (the job is run: on a folder it may change).
+std::map<std::string, std::pair<int, int>> calls_around(const fs::path& dir, const std::string& commands,
+                                                        const std::string& first,
+                                                        const std::vector<std::string>& names) {
+    const std::string trace = (dir / "calls.txt").string();
+    std::string list = first;
+    for (const std::string& n : names) list += "," + n;
+    const Ran r = session(dir, commands, "calls", {"-o", trace, "-e", "trace=" + list});
+    EXPECT_TRUE(r.ended) << r.out;
+    const auto made = [](const std::string& l, const std::string& name) {
+        const std::size_t at = l.find(name + "(");
+        return at != std::string::npos && (at == 0 || l[at - 1] == ' ');
+    };
+    std::map<std::string, std::pair<int, int>> n;
+    bool met = false;
+    for (const std::string& l : read_lines(trace)) {
+        met = met || made(l, first);
+        for (const std::string& name : names)
+            if (made(l, name)) {
+                n[name].first += met ? 0 : 1;
+                ++n[name].second;
+            }
+    }
+    fs::remove(trace);
+    return n;
+}
+
+// SET EXTENSION-WORKING-FILE killed at any step from the moment its new
+// extension file takes its name (link(2)) to the end of the run: the next
+// open finds the chain as before the SET (the working file byte for byte,
+// the extension file the SET made removed, and the SET no command of the
+// journal) or as after it (the working file names an extension file that
+// has its head), and opens it; never a working file that names an
+// extension file not yet written, refused for ever as another file put in
+// its place. (Of the writes, which repeat one step, the first and the last
+// three.)
+TEST(ExtensionSideFile, ASetKilledOnceItsExtensionFileHasItsNameLeavesTheChainBeforeOrAfterIt) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    struct Small {
+        std::string bytes, records;  // the working file of a small model
+    };
+    static const Small p = [] {
+        TempDir d;
+        write_kif(d.file("m.KIF"), model(20));
+        const Ran made = session(d.path(), " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n", "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        return Small{read_file(d.file("work.KIN")), state_of(d.path())};
+    }();
+    const auto fill = [](const TempDir& d) { write_file(d.file("work.KIN"), p.bytes); };
+    const std::string job = kOpen + " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n";
+    TempDir count;
+    fill(count);
+    const std::map<std::string, std::pair<int, int>> calls =
+        calls_around(count.path(), job, "link", {"openat", "pwrite64", "fsync", "fdatasync", "rename", "unlink"});
+    bool some_before = false, some_after = false;
+    for (const auto& [name, n] : calls) {
+        const auto [linked, all] = n;
+        ASSERT_GT(all, linked) << name;
+        for (int when = linked + 1; when <= all; ++when) {
+            if (name == "pwrite64" && when > linked + 3 && when <= all - 3) continue;
+            SCOPED_TRACE(name + " " + std::to_string(when) + " of " + std::to_string(all));
+            TempDir dir;
+            fill(dir);
+            const Ran r = killed_at(dir.path(), job, {}, name, when);
+            ASSERT_TRUE(r.ended) << r.out;
+            const Ran again = session(dir.path(), kOpen + " WRITE KIF-FORMATTED ' ' state ALL\n", "again");
+            ASSERT_TRUE(again.ended) << again.out;
+            EXPECT_EQ(again.code, 0) << again.out;
+            EXPECT_FALSE(has(again.out, "ANOTHER FILE WAS PUT")) << again.out;
+            ASSERT_TRUE(fs::exists(dir.file("state.KIF"))) << again.out;
+            EXPECT_EQ(difference(records_of(dir.file("state.KIF")), p.records), "");
+            const bool made = fs::exists(dir.file("more.KIN2"));
+            some_before = some_before || !made;
+            some_after = some_after || made;
+            if (made) {
+                EXPECT_GT(fs::file_size(dir.file("more.KIN2")), 0u);
+            } else {
+                EXPECT_TRUE(read_file(dir.file("work.KIN")) == p.bytes) << "the bytes changed";
+            }
+            const std::string journal = read_file(dir.file("journal.JNL"));
+            EXPECT_EQ(live_lines(journal, "EXTENSION-WORKING-FILE").size(), made ? 1u : 0u) << journal;
+            EXPECT_FALSE(fs::exists(side_of(dir.path())));
+            EXPECT_FALSE(fs::exists(side_of(dir.path(), "more.KIN2")));
+        }
+    }
+    EXPECT_TRUE(some_before && some_after);
+}
+
 // The bytes of a data file with the words of its chain mark that a replay
 // makes anew set to 0: the identity (a random one for each chain) in its
 // records "EXTEND" and "CHAINID", and the places of its files in "CHAINID"
@@ -1765,6 +1858,91 @@ TEST(ExtensionSideFile, ASetBrokenOffAfterTheExtensionIsJournaledWithIt) {
     }
 }
 
+// A command put back in a chain that goes on in its extension file (the
+// first sync of a side file of it fails: a CHANGE, a TRANSFORM) leaves the
+// session where it was: the chain opened again gets back what its opening
+// held at the command's start (the free areas, kept in the working file's
+// account for the whole chain, and what is left of the record chunks), so
+// the commands after it use the same room in the extension file as a
+// replay of the journal, which never ran it: the session's files and the
+// replay's are the same, byte for byte, but for the chain's mark and the
+// clock, and not an extension file that grew by the room it lost.
+TEST(ExtensionSideFile, ACommandPutBackInAChainLosesNoRoomAndTheSessionReplaysToTheSameFiles) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    // The shell model read into a working file of at most 200000 bytes:
+    // its results, and what the commands below write, are in more.KIN2.
+    // (Its folder stays while the test program runs: no file copied from
+    // it may take the inode of a file of the chain, which its mark names.)
+    const std::vector<std::string> files = {"work.KIN", "more.KIN2"};
+    struct Made {
+        TempDir dir;
+        std::vector<std::string> bytes;
+    };
+    static const std::unique_ptr<Made> made = [&files] {
+        auto m = std::make_unique<Made>();
+        write_kif(m->dir.file("m.KIF"), shell_model());
+        const Ran r = session(m->dir.path(),
+                              " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                              " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n"
+                              " READ KIF-FORMATTED ' ' m ALL\n",
+                              "make");
+        EXPECT_EQ(r.code, 0) << r.out;
+        for (const std::string& f : files) m->bytes.push_back(read_file(m->dir.file(f)));
+        return m;
+    }();
+    const std::vector<std::string>& start = made->bytes;
+    ASSERT_GT(start[1].size(), 200000u) << "the READ did not go on in the extension file";
+    const auto fill_start = [&files, &start](const TempDir& d) {
+        for (std::size_t i = 0; i < files.size(); ++i) write_file(d.file(files[i]), start[i]);
+    };
+    const auto sides = [&files](const fs::path& d) {
+        std::vector<std::string> w;
+        for (const std::string& f : files) w.insert(w.end(), {"-P", side_of(fs::canonical(d), f)});
+        return w;
+    };
+    const auto files_of = [&files](const fs::path& d) {
+        std::vector<std::string> b;
+        for (const std::string& f : files) b.push_back(without_clock(without_chain_marks(read_file((d / f).string()))));
+        return b;
+    };
+    const std::string transform = " TRANSFORM CARTESIAN Y-AXIS X-AXIS END\n";
+    const std::string steps[] = {transform, kChange, transform, " CHANGE RESULTCASE-NUMBER ALL 20 1 0 40 1 0 END\n",
+                                 transform};
+    std::string job = kOpen;
+    for (const std::string& step : steps) job += step;
+    for (const std::size_t failing : {1u, 2u}) {
+        std::string before = kOpen;
+        for (std::size_t i = 0; i < failing; ++i) before += steps[i];
+        SCOPED_TRACE("put back: " + steps[failing]);
+        TempDir count;
+        fill_start(count);
+        const int opening = calls_in(count.path(), before, sides(count.path()), {"fdatasync"})["fdatasync"];
+        TempDir dir;
+        fill_start(dir);
+        std::vector<std::string> spec = {"-e", "trace=fdatasync", "-e",
+                                         "inject=fdatasync:error=EIO:when=" + std::to_string(opening + 1)};
+        const std::vector<std::string> watch = sides(dir.path());
+        spec.insert(spec.end(), watch.begin(), watch.end());
+        const Ran r = session(dir.path(), job, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND")) << r.out;
+        TempDir again;
+        fill_start(again);
+        std::string journal;
+        for (const std::string& line : read_lines(dir.file("journal.JNL")))
+            if (line.rfind("%%", 0) != 0) journal += line + "\n";
+        const Ran re = session(again.path(), journal, "replay");
+        ASSERT_TRUE(re.ended) << re.out;
+        EXPECT_EQ(re.code, 0) << re.out;
+        const std::vector<std::string> session_files = files_of(dir.path()), replay_files = files_of(again.path());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(session_files[i].size(), replay_files[i].size()) << files[i];
+            EXPECT_TRUE(session_files[i] == replay_files[i]) << files[i] << ": the replay gives another file\n"
+                                                             << journal;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace brx::test

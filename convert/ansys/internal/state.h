@@ -143,6 +143,10 @@ inline constexpr std::string_view kSameConstraint = "the same constraint as kept
 inline constexpr std::string_view kOrthotropicUses = "orthotropic materials, by use";
 // The account's label of the element key options.
 inline constexpr std::string_view kKeyoptionsLabel = "element key options";
+// The account's label of what a shell section gives and its shells
+// cannot take (layers of several materials, ...): no read count of its
+// own, the section is read once among the shell sections.
+inline constexpr std::string_view kShellSectionParts = "parts of shell sections";
 // The account's label of rotated nodes.
 inline constexpr std::string_view kRotatedNodes = "rotated (THXY, THYZ, THZX)";
 // Reasons of loads that are lost.

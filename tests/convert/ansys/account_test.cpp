@@ -670,7 +670,7 @@ TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
 
 // Row 7: a shell section gives the shell its material and, on its bottom
 // or top, the offset of its middle surface; layers of several materials
-// are lost.
+// are lost, as a part of the one section the file holds.
 TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
     const std::string row =
         "       0       1       1       1       0       0       0       0       4       0"
@@ -694,6 +694,10 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
         layers, shell("", row).replace(0, 7, "/PREP7\nSECTYPE,1,SHELL\nSECDATA,0.01,1,0\nSECDATA,0.02,2,45\n"));
     EXPECT_EQ(l.exit_code, 1) << l.out;
     EXPECT_TRUE(has(l.out, "1 left out: layers of several materials: the total thickness is")) << l.out;
+    // The file holds one section, written; what of it is lost is a part of
+    // it, not one more section read.
+    EXPECT_TRUE(has(l.out, entry("  properties, shell sections", 1, 1, 0))) << l.out;
+    EXPECT_TRUE(has(l.out, entry("  properties, parts of shell sections", "-", 0, 1))) << l.out;
     // Two layers of one isotropic material on its top: their total
     // thickness, half of it down the normal.
     TempDir top;
@@ -713,6 +717,7 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
                                        "MP,GXY,1,5E10\nSECTYPE,1,SHELL\nSECDATA,0.01,1,45\n"));
     EXPECT_EQ(o.exit_code, 1) << o.out;
     EXPECT_TRUE(has(o.out, "1 left out: a layer angle of an orthotropic material is not carried")) << o.out;
+    EXPECT_TRUE(has(o.out, entry("  properties, shell sections", 1, 1, 0))) << o.out;
 }
 
 // Rows 8 and 9: a node only a set holds is kept with its set; a CMBLOCK

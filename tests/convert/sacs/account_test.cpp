@@ -168,7 +168,8 @@ std::string wave(const std::string& height) {
 // member written with section 0, a BGRAV of zeros counted carried, a
 // member's releases neglected, the first of two waves of a case dropped,
 // a combination factor without its load case, a LOAD card of no effect
-// counted carried, a support digit 2 written as free.
+// counted carried, a support digit 2 written as free, a GRUP card of a
+// group whose cards ended earlier (used by no member).
 TEST(Account, LossesOfTheOutputsAreCountedAndFailTheRun) {
     struct Case {
         const char* what;
@@ -179,6 +180,11 @@ TEST(Account, LossesOfTheOutputsAreCountedAndFailTheRun) {
         long long read, carried, left;
         const char* chk;  // the line of the check file
     };
+    // A second group, then a tube line of the first group again.
+    const std::string again_bm2 =
+        card({{1, "GRUP"}, {6, "BM2"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {71, "  7.85"}});
+    const std::string again_bm1 =
+        card({{1, "GRUP"}, {6, "BM1"}, {18, " 50.00"}, {24, " 2.000"}, {31, "21.00"}, {41, "35.50"}, {71, "  7.85"}});
     const Case cases[] = {
         {"a section the library lacks",
          replaced("GRUP BM1", card({{1, "GRUP"}, {6, "BM1"}, {10, "W36X280"}, {31, "21.00"}, {41, "35.50"}})),
@@ -199,6 +205,12 @@ TEST(Account, LossesOfTheOutputsAreCountedAndFailTheRun) {
         {"a LOAD card of no known kind", with_loads({card({{1, "LOADXX"}, {7, "  1"}})}), Dialect::kSacs,
          AccountKind::kCards, "model cards", -1, -1, 1,
          "Warning: LOAD card of no kind the converter knows (columns 5-6), not converted:"},
+        {"a group's GRUP card after another group's",
+         test::small_model({again_bm2, again_bm1}), Dialect::kSacs, AccountKind::kSets, "groups", 3, 2, 1,
+         "Warning: GRUP card of grup BM1 not next to its earlier GRUP cards, card ignored:"},
+        {"two such cards, the second next to the first",
+         test::small_model({again_bm2, again_bm1, again_bm1}), Dialect::kSacs, AccountKind::kSets, "groups", 4, 2, 2,
+         "Warning: GRUP card of grup BM1 not next to its earlier GRUP cards, card ignored:"},
         {"support digit 2", replaced("JOINT  101", card({{1, "JOINT"}, {7, " 101"}, {55, "112111"}})), Dialect::kSacs,
          AccountKind::kLoads, "support codes", 1, 0, 1,
          "Warning: support code digit other than 0 and 1 taken as free, joint 101: 112111"},
