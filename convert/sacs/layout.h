@@ -19,7 +19,9 @@
 //           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2)
 //   GRUP    6-8 group; 10-16 section (blank: a tube by 18-23 diameter and
 //           24-29 wall); 31-45 E, G, yield; 70 letter; 71-76 density;
-//           77-80 segment length (several cards of one group: its segments)
+//           77-80 segment length (several consecutive cards of one group:
+//           its segments; a card of a group whose cards ended earlier is
+//           left out and counted lost)
 //   GRPOV   16-18 group; 34-40 area; 41-46, 47-52 diameters
 //   PGRUP   7-9 name; 11-16 thickness; 18-35 E, Poisson, yield; 73-80 density
 //   PLATE   12-27 four corners; 28-30 plate group (blank: own properties at

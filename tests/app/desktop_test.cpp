@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_session.h"
@@ -34,7 +36,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 // Generous limits: a sanitizer build on two busy cores starts slowly.
-constexpr milliseconds kStart(20000), kEnd(20000);
+constexpr milliseconds kStart(kSanitizerBuild ? 80000 : 20000), kEnd(kSanitizerBuild ? 80000 : 20000);
 
 std::string program() { return (bin_dir() / "app" / "brendax").string(); }
 
@@ -73,6 +75,12 @@ long message_window(const std::string& display, milliseconds limit) {
     return visible_window(display, " Message$", limit);
 }
 
+// TEXT is in FILE (the journal, the program's output) within LIMIT: what
+// was typed was taken, or the program is at the prompt that follows.
+bool text_comes(const fs::path& file, const std::string& text, milliseconds limit) {
+    return poll_until([&] { return read_file(file).find(text) != std::string::npos; }, limit, milliseconds(50));
+}
+
 // Types TEXT and Return into window ID.
 bool type_line(const std::string& display, long id, const std::string& text) {
     return xdotool(display, {"windowfocus", "--sync", std::to_string(id)}).has_value() &&
@@ -92,16 +100,40 @@ std::vector<std::string> desktop_start(const std::string& redirect, const std::s
 }
 
 // The windows on DISPLAY that the window manager manages (the root
-// window's client list) and that belong to process PID (_NET_WM_PID).
+// window's client list); nothing when it cannot be read.
+std::optional<std::vector<long>> managed_windows(const std::string& display) {
+    TempDir io;
+    Child list({"xprop", "-root", "_NET_CLIENT_LIST"}, fs::path(), display, io.file("list"));
+    if (list.wait_for(milliseconds(5000)) != 0) return std::nullopt;
+    // "_NET_CLIENT_LIST(WINDOW): window id # 0x400007, 0x600003"
+    const std::string text = read_file(io.file("list"));
+    std::vector<long> out;
+    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+        out.push_back(std::strtol(text.c_str() + at, nullptr, 16));
+    }
+    return out;
+}
+
+// Window ID is (MANAGED true) or is no longer (false) among the windows
+// the window manager manages, within LIMIT. The manager takes a new window
+// on and gives it the focus, or drops a destroyed one and gives the focus
+// to another, in its own time: a focus set before then may be taken away
+// again, and keys typed go to the other window.
+bool wm_settled(const std::string& display, long id, bool managed, milliseconds limit) {
+    return poll_until(
+        [&] {
+            const auto list = managed_windows(display);
+            return list && (std::find(list->begin(), list->end(), id) != list->end()) == managed;
+        },
+        limit, milliseconds(50));
+}
+
+// The windows on DISPLAY that the window manager manages and that belong
+// to process PID (_NET_WM_PID).
 std::vector<long> managed_windows_of(const std::string& display, int pid) {
     std::vector<long> out;
     TempDir io;
-    Child list({"xprop", "-root", "_NET_CLIENT_LIST"}, fs::path(), display, io.file("list"));
-    if (list.wait_for(milliseconds(5000)) != 0) return out;
-    // "_NET_CLIENT_LIST(WINDOW): window id # 0x400007, 0x600003"
-    const std::string text = read_file(io.file("list"));
-    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
-        const long id = std::strtol(text.c_str() + at, nullptr, 16);
+    for (const long id : managed_windows(display).value_or(std::vector<long>{})) {
         Child owner({"xprop", "-id", std::to_string(id), "_NET_WM_PID"}, fs::path(), display, io.file("pid"));
         if (owner.wait_for(milliseconds(5000)) != 0) continue;
         // "_NET_WM_PID(CARDINAL) = 1234"
@@ -215,13 +247,13 @@ TEST_P(Desktop, LostDisplayEndsTheSessionInOrderWithExitCodeOne) {
     Child run(desktop_start("</dev/null", err), dir_.path(), x_.display(), io_.file("out"));
     const long window = graphics_window(x_.display(), kStart);
     ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
+    // Each command taken once its line is in the journal (the journal's
+    // head says OPENED: the whole line is looked for).
     ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; }, kEnd,
-                           milliseconds(50)))
+    ASSERT_TRUE(text_comes(dir_.file("BRENDAX.JNL"), "\n OPEN KIN-DIRECT-ACCESS ' ' w NEW", kEnd))
         << read_file(io_.file("out"));
     ASSERT_TRUE(type_line(x_.display(), window, "READ KIF-FORMATTED ' ' model ALL"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("READ") != std::string::npos; }, kEnd,
-                           milliseconds(50)))
+    ASSERT_TRUE(text_comes(dir_.file("BRENDAX.JNL"), "\n READ KIF-FORMATTED ' ' model ALL", kEnd))
         << read_file(io_.file("out"));
     const std::string display = x_.display();
     x_.stop();
@@ -262,12 +294,20 @@ TEST_P(Desktop, LostDisplayWithTheAbortBoxUpEndsTheSessionInOrder) {
     const long window = graphics_window(x_.display(), kStart);
     ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
     ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(poll_until([&] { return read_file(dir_.file("BRENDAX.JNL")).find("OPEN") != std::string::npos; }, kEnd,
-                           milliseconds(50)))
-        << read_file(io_.file("out"));
-    // Shift+Esc goes with the Return that starts the reading of the file.
+    // The OPEN done and the program at its next prompt.
+    ASSERT_TRUE(text_comes(io_.file("out"), "OPEN KIN-DIRECT-ACCESS ' ' w NEW\n # ", kEnd)) << read_file(io_.file("out"));
     ASSERT_TRUE(xdotool(x_.display(), {"type", "--delay", "5", "READ KIF-FORMATTED ' ' big"}).has_value());
-    ASSERT_TRUE(xdotool(x_.display(), {"key", "Return", "shift+Escape"}).has_value());
+    {
+        // Shift+Esc goes with the Return that starts the reading of the
+        // file, both waiting for the program when it takes the line: the
+        // READ of this file is over in a tenth of a second, and a busy
+        // machine may hold xdotool that long between the two keys (then
+        // the READ has ended before the Shift+Esc comes, and no box).
+        ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+        const bool sent = xdotool(x_.display(), {"key", "Return", "shift+Escape"}).has_value();
+        ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+        ASSERT_TRUE(sent);
+    }
     ASSERT_NE(visible_window(x_.display(), "^Abort command$", kStart), 0) << "no Abort command box\n"
                                                                          << read_file(io_.file("out"));
     const std::string display = x_.display();
@@ -301,22 +341,41 @@ std::pair<int, int> window_position(const std::string& display, long id) {
 
 // The message window destroyed by another program (xdotool windowclose
 // destroys the window on the server): the program forgets the window
-// without a complaint of GLib and makes it anew, where it was, when the
-// next message comes; the session goes on. Its client killed (xdotool
-// windowkill, as a window manager's kill does): the connection to the
-// display is gone, and the session ends in order as with a lost display.
+// without a complaint of GTK, GDK or GLib and makes it anew, where it was,
+// when the next message comes; the session goes on. Also when the program
+// was busy (stopped) meanwhile and hears of the window's new size and of
+// its focus only once it is gone: a place or a focus asked of the server
+// then is refused, and neither ends the program nor moves the window. Its
+// client killed (xdotool windowkill, as a window manager's kill does): the
+// connection to the display is gone, and the session ends in order as
+// with a lost display.
 TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrder) {
-    for (const std::string how : {"windowclose", "windowkill"}) {
-        SCOPED_TRACE(how);
+    struct Case {
+        std::string how;
+        bool busy;
+    };
+    for (const Case& c : {Case{"windowclose", false}, Case{"windowclose", true}, Case{"windowkill", false}}) {
+        const std::string& how = c.how;
+        SCOPED_TRACE(how + (c.busy ? " while busy" : ""));
         TempDir work;
-        const std::string err = io_.file("err-" + how);
+        const std::string err = io_.file("err-" + how + (c.busy ? "-busy" : ""));
         Child run(desktop_start("</dev/null", err), work.path(), x_.display(), io_.file("out"));
         const long window = graphics_window(x_.display(), kStart);
         ASSERT_NE(window, 0) << read_file(io_.file("out")) << read_file(err);
         const long message = message_window(x_.display(), kStart);
         ASSERT_NE(message, 0) << "no message window";
         const std::pair<int, int> was = window_position(x_.display(), message);
-        ASSERT_TRUE(xdotool(x_.display(), {how, std::to_string(message)}).has_value());
+        if (c.busy) {
+            const std::string id = std::to_string(message);
+            ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+            const bool done = xdotool(x_.display(), {"windowsize", id, "500", "300"}).has_value() &&
+                              xdotool(x_.display(), {"windowfocus", id}).has_value() &&
+                              xdotool(x_.display(), {how, id}).has_value();
+            ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+            ASSERT_TRUE(done);
+        } else {
+            ASSERT_TRUE(xdotool(x_.display(), {how, std::to_string(message)}).has_value());
+        }
         if (how == "windowkill") {
             const std::optional<int> code = run.wait_for(kEnd);
             ASSERT_TRUE(code.has_value()) << "the session went on without its connection";
@@ -326,10 +385,24 @@ TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrde
         } else {
             ASSERT_TRUE(poll_until([&] { return message_window(x_.display(), milliseconds(0)) == 0; }, kStart,
                                    milliseconds(50)));
+            // The window manager has let the window go (and given the focus
+            // elsewhere) before the graphics window takes the focus.
+            if (window_manager()) {
+                ASSERT_TRUE(wm_settled(x_.display(), message, false, kStart)) << "the window manager keeps it";
+            }
             // A command whose messages go to the message window.
             ASSERT_TRUE(type_line(x_.display(), window, "OPEN KIN ' ' w NEW"));
+            // (The journal's head says OPENED: its command line is looked for.)
+            ASSERT_TRUE(text_comes(work.file("BRENDAX.JNL"), "\n OPEN KIN-DIRECT-ACCESS ' ' w NEW", kEnd))
+                << "the OPEN typed was not taken\n"
+                << read_file(io_.file("out"));
             const long again = message_window(x_.display(), kStart);
             EXPECT_NE(again, 0) << "the message window did not come back\n" << read_file(io_.file("out"));
+            // The window manager took the new window on (and gave it the
+            // focus) before the graphics window takes the focus back.
+            if (again != 0 && window_manager()) {
+                ASSERT_TRUE(wm_settled(x_.display(), again, true, kStart)) << "the window manager does not take it on";
+            }
             if (again != 0) {
                 const std::pair<int, int> now = window_position(x_.display(), again);
                 EXPECT_LE(std::abs(now.first - was.first), 30) << now.first << " was " << was.first;
@@ -340,10 +413,11 @@ TEST_P(Desktop, MessageWindowDestroyedFromOutsideComesBackOrTheSessionEndsInOrde
             ASSERT_TRUE(code.has_value());
             EXPECT_EQ(*code, 0) << read_file(io_.file("out"));
         }
-        // GDK says the window was destroyed; GLib has nothing to say.
+        // Nothing to say for GTK, GDK, GLib or Xlib ("Gdk-WARNING **: ...").
         const std::string said = read_file(err);
-        EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
-        EXPECT_EQ(said.find("GLib-GObject-WARNING"), std::string::npos) << said;
+        for (const char* word : {"CRITICAL", "WARNING", "X Window System error"}) {
+            EXPECT_EQ(said.find(word), std::string::npos) << said;
+        }
     }
 }
 

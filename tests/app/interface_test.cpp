@@ -66,7 +66,8 @@ TEST(Interfaces, NoDisplayRunsTheSameSessionAsTheLineInterface) {
     ASSERT_EQ(b.exit_code, 0) << b.err;
     EXPECT_NE(a.err.find(kNotice), std::string::npos);
     EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
-    EXPECT_NE(read_file(pick.file("BRENDAX.JNL")).find("OPEN"), std::string::npos);
+    // The command itself, not the journal head's OPENED.
+    EXPECT_NE(read_file(pick.file("BRENDAX.JNL")).find("\n OPEN KIN-DIRECT-ACCESS ' ' w NEW"), std::string::npos);
     EXPECT_EQ(std::filesystem::exists(pick.file("w.KIN")), std::filesystem::exists(line.file("w.KIN")));
 }
 

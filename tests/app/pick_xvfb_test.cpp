@@ -143,10 +143,17 @@ public:
     bool key(const std::string& name) { return xdotool(x_.display(), {"key", name}).has_value(); }
     // TEXT put on the clipboard (xclip, which stays as its owner), pasted
     // with Ctrl+V and sent with Return.
+    // xclip ends before it holds the clipboard (the half it leaves behind
+    // takes it, when it first runs): the keys wait until the clipboard
+    // gives TEXT back.
     bool paste(const std::string& text) {
         Child clip({"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard", "sh", text}, fs::path(), x_.display(),
                    io_.file("clip"));
-        return clip.wait_for(milliseconds(3000)) == 0 && xdotool(x_.display(), {"key", "ctrl+v"}).has_value() &&
+        const auto held = [&] {
+            return tool_output({"xclip", "-selection", "clipboard", "-o"}, x_.display(), milliseconds(3000)) == text;
+        };
+        return clip.wait_for(milliseconds(3000)) == 0 && poll_until(held, scaled(5000), milliseconds(50)) &&
+               xdotool(x_.display(), {"key", "ctrl+v"}).has_value() &&
                xdotool(x_.display(), {"key", "Return"}).has_value();
     }
     // Types TEXT, then KEYS and Return in one go (no wait between).

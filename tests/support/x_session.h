@@ -231,9 +231,10 @@ public:
             bool ended = false;
             poll_until(
                 [&] {
-                    const auto out = tool_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display,
-                                                 std::chrono::milliseconds(2000));
-                    running_ = out && out->find("window id") != std::string::npos;
+                    const auto out = tool_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"},
+                                                 display, std::chrono::milliseconds(2000));
+                    running_ = out && out->find("_NET_SUPPORTING_WM_CHECK(WINDOW)") != std::string::npos &&
+                               out->find("_NET_CLIENT_LIST(WINDOW)") != std::string::npos;
                     ended = !running_ && wm_->wait_for(std::chrono::milliseconds(0)).has_value();
                     return running_ || ended;
                 },

@@ -16,6 +16,14 @@
 //    kTextClosed: the shell destroys and later re-creates it there. A text
 //    window destroyed from outside (another program, a window manager)
 //    is reported the same way, its widgets forgotten at once;
+//  - on X11 a window destroyed from outside is gone on the server before
+//    the program hears of it: the events still queued for it (a focus, a
+//    new size) may ask the server about it. An error naming such a window
+//    is the window's end, not the program's (GDK's handler would end the
+//    process), and a frame rectangle read then is not kept. Its widgets
+//    are destroyed as the server's word of its end comes, before GDK takes
+//    its window down (GTK's clean-up after that complains to GLib of the
+//    missing frame clock, and GDK of a window destroyed unexpectedly);
 //  - when the X server goes away, Xlib's I/O error is caught (GTK's own
 //    handler would end the process): the backend reports kDisplayLost once
 //    and from then on answers every call without touching GTK again; when
@@ -28,9 +36,10 @@
 //  - window numbers outside 1..kMaxWindows and text window numbers outside
 //    1..kMaxTextWindows are refused (no effect).
 //
-// The module keeps two process-wide words of its own: whether GTK was
-// initialised (GTK cannot be initialised twice) and whether Xlib reported
-// the display lost (Xlib's handler has no user data).
+// The module keeps process-wide words of its own: whether GTK was
+// initialised (GTK cannot be initialised twice), whether Xlib reported the
+// display lost, and GDK's error handler beneath its own (Xlib's handlers
+// have no user data).
 #include <gtk/gtk.h>
 #include <setjmp.h>
 #ifdef GDK_WINDOWING_X11
@@ -282,6 +291,8 @@ struct TextView {
     int line_height = 16;
     std::vector<std::unique_ptr<ButtonTag>> tags;  // the buttons' signal data, alive as long as the window
     bool destroying = false;  // text_destroy runs: not a destruction from outside
+    unsigned long xid = 0;    // the X window of TOP, where there is one
+    bool gone = false;        // the X server no longer has it (known once asked)
 };
 
 class GtkBackend final : public WindowBackend {
@@ -519,11 +530,30 @@ gboolean on_text_key(GtkWidget*, GdkEventKey* key, gpointer data) {
     return TRUE;
 }
 
+// Text window V is still on the X server (always, elsewhere).
+bool on_server(TextView& v) {
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    if (!v.gone && v.xid != 0 && GDK_IS_X11_DISPLAY(display)) {
+        XWindowAttributes attributes;
+        gdk_x11_display_error_trap_push(display);
+        v.gone = XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), v.xid, &attributes) == 0;
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+#endif
+    return !v.gone;
+}
+
 // The frame rectangle follows the window system's word.
 gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer data) {
     auto* v = static_cast<TextView*>(data);
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    // A window already destroyed on the server has no frame to ask for
+    // (GDK then answers with its place in the frame, or nothing): the frame
+    // it had stays. Asked after the position, the server answers for the
+    // window as it was when the position was read.
+    if (!on_server(*v)) return FALSE;
     place_button_row(*v, c->height);
     // Sizes from before the last move are stale; the move's own one confirms it.
     const bool asked = c->width == v->frame[2] - v->frame[0] && c->height == v->frame[3] - v->frame[1];
@@ -538,15 +568,60 @@ gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer dat
 
 void on_display_closed(GdkDisplay*, gboolean, gpointer data) { static_cast<GtkBackend*>(data)->mark_lost(); }
 
+#ifdef GDK_WINDOWING_X11
+XErrorHandler g_gdk_x_error = nullptr;  // GDK's handler, for every other error
+
+// Xlib's error handler (GDK's own stands in while GDK traps errors): a
+// request that named a window of the program that the server no longer
+// has (destroyed from outside, its end not yet taken) failed because the
+// window is gone, not because the program is wrong. Every other error goes
+// to GDK, which ends the process.
+int on_x_error(Display* display, XErrorEvent* error) {
+    const bool no_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (no_window && gdk_x11_window_lookup_for_display(gdk_x11_lookup_xdisplay(display), error->resourceid) != nullptr)
+        return 0;
+    return g_gdk_x_error != nullptr ? g_gdk_x_error(display, error) : 0;
+}
+
+// Every X event passes here before GDK takes it. The end of a top-level
+// window of the program that nobody here destroyed: its widget is
+// destroyed now, while GDK still has the window (its destroy handler
+// reports it); the server refuses the destroy GTK asks for, as the window
+// is gone already.
+GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
+    const auto* x = static_cast<const XEvent*>(native);
+    if (x->type != DestroyNotify || x->xdestroywindow.event != x->xdestroywindow.window) return GDK_FILTER_CONTINUE;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* window = gdk_x11_window_lookup_for_display(display, x->xdestroywindow.window);
+    if (window == nullptr || gdk_window_is_destroyed(window) || gdk_window_get_toplevel(window) != window ||
+        GDK_WINDOW_XID(window) != x->xdestroywindow.window) {
+        return GDK_FILTER_CONTINUE;
+    }
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(window, &widget);
+    if (widget == nullptr || !GTK_IS_WINDOW(widget)) return GDK_FILTER_CONTINUE;
+    gdk_x11_display_error_trap_push(display);
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return GDK_FILTER_CONTINUE;
+}
+#endif
+
 // --- the backend ---
 
 GtkBackend::GtkBackend() {
     GdkDisplay* display = gdk_display_get_default();
     if (display != nullptr) closed_id_ = g_signal_connect(display, "closed", G_CALLBACK(on_display_closed), this);
+#ifdef GDK_WINDOWING_X11
+    if (display != nullptr && GDK_IS_X11_DISPLAY(display)) gdk_window_add_filter(nullptr, on_x_event, nullptr);
+#endif
 }
 
 GtkBackend::~GtkBackend() {
     if (lost()) return;  // GTK's objects cannot be touched any more
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_remove_filter(nullptr, on_x_event, nullptr);
+#endif
     for (int n = 1; n <= kMaxWindows; ++n) destroy_window(n);
     for (int t = 1; t <= kMaxTextWindows; ++t) text_destroy(t);
     GdkDisplay* display = gdk_display_get_default();
@@ -911,6 +986,10 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     g_signal_connect(v->top, "destroy", G_CALLBACK(on_text_destroy), v.get());
     gtk_widget_show_all(box);
     gtk_widget_realize(v->top);  // it exists (for the window system) before it is shown
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* gdk = gtk_widget_get_window(v->top);
+    if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) v->xid = GDK_WINDOW_XID(gdk);
+#endif
     v->frame = {spec.left, spec.top, spec.right, spec.bottom};
     texts_[static_cast<std::size_t>(t)] = std::move(v);
     return true;
@@ -1099,6 +1178,7 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
         g_gtk_ready = true;
 #ifdef GDK_WINDOWING_X11
         if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+            brx::graphics::g_gdk_x_error = XSetErrorHandler(brx::graphics::on_x_error);
             XSetIOErrorHandler(brx::graphics::on_x_io_error);
             XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), brx::graphics::on_x_io_exit,
                                    nullptr);
