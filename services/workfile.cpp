@@ -207,14 +207,21 @@ HeadLinks head_links(const std::string& path) {
     return true;
 }
 
-// The extension files of the working file FILE, each as its open will
-// need it: there, a plain file, not left in the middle of a command without
-// its side file, not cut, and bound to the file before it in the chain at
-// the same moment. False when one is not (reported, with what to do): the
-// file is not opened, and the file in use stays open.
-[[nodiscard]] bool extensions_can_open(const std::string& file, bool writing, FixedText& answer) {
+// What one walk along a working file's chain found.
+enum class ChainWalk {
+    Holds,     // every extension file as the open needs it
+    Refused,   // one is not (reported, with what to do)
+    Unwritten  // one has no head yet, and the walk was not to report it
+};
+
+// One walk along the extension files of the working file FILE, each as its
+// open will need it: there, a plain file, not left in the middle of a
+// command without its side file, not cut, and bound to the file before it
+// in the chain at the same moment. An extension file with no data-store
+// head is refused, unless UNWRITTEN_ALLOWED: then the walk stops there.
+[[nodiscard]] ChainWalk walk_chain(const std::string& file, bool writing, bool unwritten_allowed,
+                                   FixedText& answer) {
     constexpr int kLongestChain = 25;
-    bool played_back = false;
     HeadLinks from = head_links(file);
     std::string from_file = file;
     std::set<std::string> seen = {file};
@@ -230,26 +237,10 @@ HeadLinks head_links(const std::string& path) {
             MSGPUT("NEEDS ITS EXTENSION FILES), THEN OPEN THE FILE AGAIN.");
             MSGUSE(2);
             answer = "NOT FOUND";
-            return false;
+            return ChainWalk::Refused;
         }
         if (FixedText kind(11); !has_data_store_head(ext, kind)) {
-            // A run killed in SET EXTENSION-WORKING-FILE leaves the file
-            // before naming an extension file not yet written, and the side
-            // file of the working file, which decides for the whole chain,
-            // takes both back: played back first (as the open would), the
-            // chain is read again from its start.
-            if (!played_back) {
-                played_back = true;
-                if (!md_file_recovered(file)) {  // reported
-                    answer = "ERROR";
-                    return false;
-                }
-                from = head_links(file);
-                from_file = file;
-                seen = {file};
-                i = -1;
-                continue;
-            }
+            if (unwritten_allowed) return ChainWalk::Unwritten;
             MSGPUT("THE EXTENSION FILE IS NO FILE OF THE DATA STORE (" + std::string(kind.trimmed()) +
                    "): ANOTHER FILE WAS PUT");
             MSGPUT("IN ITS PLACE:");
@@ -261,14 +252,14 @@ HeadLinks head_links(const std::string& path) {
             MSGPUT("ITS EXTENSION FILES), THEN OPEN THE FILE AGAIN.");
             MSGUSE(2);
             answer = "ERROR";
-            return false;
+            return ChainWalk::Refused;
         }
         if (md_file_orphaned(ext, true)) {  // reported
             MSGPUT("IT IS AN EXTENSION FILE OF THE WORKING FILE, WHICH IS NOT OPENED:");
             MSGATX(1, file);
             MSGUSE(2);
             answer = "ERROR";
-            return false;
+            return ChainWalk::Refused;
         }
         if (md_file_cut(ext)) {
             MSGPUT("THE EXTENSION FILE IS SHORTER THAN ITS HEAD SAYS (CUT OR DAMAGED):");
@@ -277,26 +268,43 @@ HeadLinks head_links(const std::string& path) {
             MSGATX(1, file);
             MSGUSE(2);
             answer = "ERROR";
-            return false;
+            return ChainWalk::Refused;
         }
         // The marks as the open will find them: a run that stopped leaves
         // both files with side files, played back first.
         if (from.link_identity != 0) {
             if (!md_file_recovered(from_file) || !md_file_recovered(ext)) {  // reported
                 answer = "ERROR";
-                return false;
+                return ChainWalk::Refused;
             }
             from = head_links(from_file);
         }
         HeadLinks next = head_links(ext);
         if (!bond_holds(file, from, ext, next, writing)) {
             answer = "ERROR";
-            return false;
+            return ChainWalk::Refused;
         }
         from = std::move(next);
         from_file = ext;
     }
-    return true;
+    return ChainWalk::Holds;
+}
+
+// The extension files of the working file FILE as its open will need them
+// (walk_chain). False when one is not (reported, with what to do): the file
+// is not opened, and the file in use stays open.
+[[nodiscard]] bool extensions_can_open(const std::string& file, bool writing, FixedText& answer) {
+    const ChainWalk walk = walk_chain(file, writing, true, answer);
+    if (walk != ChainWalk::Unwritten) return walk == ChainWalk::Holds;
+    // A run killed in SET EXTENSION-WORKING-FILE leaves the file before
+    // naming an extension file not yet written, and the side file of the
+    // working file, which decides for the whole chain, takes both back:
+    // played back first (as the open would), the chain is walked again.
+    if (!md_file_recovered(file)) {  // reported
+        answer = "ERROR";
+        return false;
+    }
+    return walk_chain(file, writing, false, answer) == ChainWalk::Holds;
 }
 
 }  // namespace
