@@ -157,11 +157,15 @@ TEST(JournalReplay, OnlyTheMainThreadTakesCtrlC) {
     TempDir session;
     write_kif(session.file("model.KIF"), model());
     // Each thread of the program: the main one or a helper, then the
-    // signals it blocks.
+    // signals it blocks. The shell may run before the main thread has come
+    // back from starting it, with every signal still blocked for the
+    // start: that moment (a few at most) is waited out first.
     const RunResult r = run_brendax(
         {"-L"}, session.path(),
         "READ KIF-FORMATTED ' ' model ALL\n"
-        "! for t in /proc/$PPID/task/*; do [ ${t##*/} = $PPID ] && w=main || w=helper;"
+        "! i=0; while [ $i -lt 100 ] && grep -q 'SigBlk:[[:space:]]*fffffffffffbfeff' /proc/$PPID/status;"
+        " do sleep 0.05; i=$((i+1)); done;"
+        " for t in /proc/$PPID/task/*; do [ ${t##*/} = $PPID ] && w=main || w=helper;"
         " echo \"thread $w $(grep SigBlk $t/status)\"; done\n"
         "EXIT\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
