@@ -320,13 +320,19 @@ void dispatch(CommandLoopState& s, std::string_view word) {
     if (severe_messages() != severe_before && !reports_own_failures(s, word)) mark_run_failed();
 }
 
+// Where the command input held O ("LINE n OF file") and its line, into AT
+// and LINE; nothing when it was not read from a line.
+void note_origin(const CommandOrigin& o, std::string& at, std::string& line) {
+    if (o.line <= 0) return;
+    at = "LINE " + std::to_string(o.line) + " OF " + (o.file.empty() ? "THE STANDARD INPUT" : o.file);
+    line = o.text;
+}
+
 // The first failure of the run: where the command input held it (O), noted
 // once.
 void note_failure_at(CommandLoopState& s, const CommandOrigin& o) {
     s.first_failure_noted = true;
-    if (o.line <= 0) return;
-    s.first_failed_at = "LINE " + std::to_string(o.line) + " OF " + (o.file.empty() ? "THE STANDARD INPUT" : o.file);
-    s.first_failed_line = o.text;
+    note_origin(o, s.first_failed_at, s.first_failed_line);
 }
 
 // An answer that a script gave on standard input and that was refused since
@@ -346,6 +352,12 @@ void mark_refused_piped_answers(CommandLoopState& s, int& seen) {
 // and at the end of the loop, so the command of a failure is the one read
 // last.
 void note_first_failure(CommandLoopState& s) {
+    // The first conversion that completed with its losses listed, the same
+    // way.
+    if (!s.first_losses_noted && s.conversions_with_losses > 0) {
+        s.first_losses_noted = true;
+        note_origin(command_origin(), s.first_losses_at, s.first_losses_line);
+    }
     if (s.first_failure_noted || !(s.failed || command_file_stopped_early())) return;
     note_failure_at(s, command_origin());
 }
@@ -384,13 +396,19 @@ void note_first_failure(CommandLoopState& s) {
         why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED.";
     } else if (s.failed) {
         why = "RUN ENDED WITH A FAILED OR REFUSED COMMAND.";
+    } else if (s.conversions_with_losses > 0) {
+        // Every command done; a conversion wrote its outputs and listed in
+        // its account what it left out.
+        why = "RUN ENDED WITH A CONVERSION THAT LEFT OUT WHAT ITS ACCOUNT LISTS.";
+        code = kExitLossesListed;
     } else {
         return kExitDone;
     }
     MSGPUT(why);
+    const bool losses = code == kExitLossesListed;
     // A conversion that did not carry all it read says so in the account
     // at its end; the run's last message points there.
-    if (s.failed && s.conversions_failed > 0) {
+    if ((s.failed || losses) && s.conversions_failed > 0) {
         if (s.conversions_failed == 1) {
             MSGPUT("ONE CONVERSION DID NOT CARRY ALL IT READ: SEE THE ACCOUNT AT ITS END.");
         } else {
@@ -401,11 +419,12 @@ void note_first_failure(CommandLoopState& s) {
     }
     // Where the first failed command stood, so that a job of many commands
     // need not be searched (the line as a value of its own, never as fields).
-    if (!interrupted() && !close_failed && !s.first_failed_at.empty()) {
-        MSGPUT("FIRST FAILED COMMAND, AT");
-        MSGATX(1, s.first_failed_at + ":");
+    const std::string& first_at = losses ? s.first_losses_at : s.first_failed_at;
+    if (!interrupted() && !close_failed && !first_at.empty()) {
+        MSGPUT(losses ? "FIRST CONVERSION WITH LOSSES, AT" : "FIRST FAILED COMMAND, AT");
+        MSGATX(1, first_at + ":");
         MSGPUT(" ");
-        MSGATX(3, s.first_failed_line);
+        MSGATX(3, losses ? s.first_losses_line : s.first_failed_line);
     }
     char exit_line[32];
     std::snprintf(exit_line, sizeof exit_line, "EXIT CODE %3d", code);

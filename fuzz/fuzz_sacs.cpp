@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == brx::sacs::kConversionDone && !brx::current_account().mismatches().empty()) __builtin_trap();
     brx::command_loop_state().failed = false;
     brx::command_loop_state().conversions_failed = 0;
+    brx::command_loop_state().conversions_with_losses = 0;
     brx::reset_platform();
     return 0;
 }

@@ -266,6 +266,10 @@ int ConversionAccount::unbalanced() const {
         std::count_if(entries_.begin(), entries_.end(), [](const AccountEntry& e) { return e.unaccounted() != 0; }));
 }
 
+bool ConversionAccount::losses_listed() const {
+    return lost() > 0 && !stopped_early() && unbalanced() == 0 && mismatches_.empty();
+}
+
 AccountVerdict ConversionAccount::verdict() const {
     if (stopped_early() || lost() > 0 || unbalanced() > 0 || !mismatches_.empty()) return AccountVerdict::kLost;
     return harmless() > 0 ? AccountVerdict::kHarmlessLeftOut : AccountVerdict::kClean;
@@ -400,8 +404,14 @@ AccountVerdict close_account(bool completed) {
         MSGUSE(0);
     }
     if (v == AccountVerdict::kLost) {
-        mark_run_failed();
-        ++command_loop_state().conversions_failed;
+        CommandLoopState& s = command_loop_state();
+        ++s.conversions_failed;
+        // Done, and all it lost is listed with its reasons: told apart from
+        // a conversion that failed.
+        if (completed && a.losses_listed())
+            ++s.conversions_with_losses;
+        else
+            mark_run_failed();
     }
     return v;
 }

@@ -4,7 +4,8 @@
 // out, each with its reason. READ and WRITE of the PATRAN, Intergraph and
 // ANSYS files and CONVERT of SACS and StruCAD models keep one each, and
 // print it as the command's last lines; its verdict decides whether the
-// run is marked failed (a batch run then ends with exit code 1).
+// run is marked failed (a batch run then ends with exit code 1) or ends
+// with the code of a conversion that listed its losses.
 //
 // Use:
 //   ConversionAccount& a = open_account("READ ANSYS", kHarmless);  // at the start
@@ -73,9 +74,13 @@
 //    then kLost whatever the counts;
 //  - close_account(completed) prints the account and its verdict; a
 //    conversion that did not complete, stopped early, lost an item, does
-//    not balance or does not match its output marks the run failed
-//    (mark_run_failed) and is counted in CommandLoopState::conversions_failed,
-//    which the main program's last message names;
+//    not balance or does not match its output is counted in
+//    CommandLoopState::conversions_failed, which the main program's last
+//    message names. One that completed and whose only fault is items left
+//    out with their reasons (losses_listed()) is counted in
+//    conversions_with_losses too: the run is told apart from one that
+//    failed (a batch run of no other failure ends with its own exit code).
+//    Any other marks the run failed (mark_run_failed; exit code 1);
 //  - counts of zero add nothing (no entry is made for them); a kind keeps
 //    60 entries and an entry 40 reasons apart, the rest summed under one
 //    label or reason, and 20 stops are listed, the rest counted: a file of
@@ -224,6 +229,11 @@ public:
     // written() (none before).
     const std::vector<AccountMismatch>& mismatches() const { return mismatches_; }
     bool stopped_early() const { return !stops_.empty(); }
+    // Whether what the account lost is all listed, each item with its
+    // reason (left out, or declared by the file and not read), and nothing
+    // else is wrong: no stop, every entry balanced, the carried figures
+    // those of the output. False when nothing was lost.
+    bool losses_listed() const;
     // Whether REASON is the WHAT of an item of the converter's list.
     bool on_harmless_list(std::string_view reason) const;
     AccountVerdict verdict() const;
@@ -261,8 +271,9 @@ ConversionAccount& open_account(std::string_view conversion, HarmlessList harmle
 ConversionAccount& current_account();
 // The end of the conversion: the account printed with its verdict line.
 // COMPLETED: the conversion did all its steps (its status was 0). Returns
-// the verdict, kLost also when not COMPLETED; anything but kClean and
-// kHarmlessLeftOut has marked the run failed.
+// the verdict, kLost also when not COMPLETED; kLost has marked the run
+// failed, or, for a COMPLETED conversion whose losses are listed, counted
+// it in conversions_with_losses.
 AccountVerdict close_account(bool completed);
 
 }  // namespace brx

@@ -29,7 +29,10 @@
 //    "ERROR: <what> is not available in this build." (severity 2) and marks
 //    the run failed; nothing else changes;
 //  - a refused or failed command marks the run failed, so that a batch run
-//    ends with exit code 1; the run goes on to its end all the same;
+//    ends with exit code 1; the run goes on to its end all the same; a
+//    conversion that completed and listed in its account what it left out
+//    is counted apart (a batch run of no other failure ends with the code
+//    of its own for it);
 //  - the library keeps its state in one struct, brought back to the state at
 //    program load by reset_services(): the tables are empty then until the
 //    libraries register again at start-up.
@@ -163,6 +166,15 @@ struct CommandLoopState {
     // Conversions whose account (services/account.h) shows an item lost,
     // a stop before the end or counts that do not balance.
     int conversions_failed = 0;
+    // Of those, the conversions that completed and listed in their account
+    // every item they left out, each with its reason: they leave `failed`
+    // as it was, and a batch run that nothing failed ends with an exit code
+    // of its own for them. The first of them, where the command input held
+    // it (as first_failed_at and first_failed_line).
+    int conversions_with_losses = 0;
+    bool first_losses_noted = false;
+    std::string first_losses_at;
+    std::string first_losses_line;
 };
 
 CommandLoopState& command_loop_state();

@@ -6,7 +6,9 @@
 //    EXIT runs the routine the command table holds for it;
 //  - the journal holds every accepted command but PRINT, "#" and EXIT;
 //  - a refused or failed command marks the run: a batch run (or a command
-//    input file run with forced exit) then ends with exit code 1.
+//    input file run with forced exit) then ends with exit code 1; a
+//    conversion that completed with its losses listed, and no failure,
+//    with kExitLossesListed.
 #pragma once
 
 #include "services/services.h"
@@ -17,6 +19,9 @@ namespace brx::app {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitInterrupted = 130;  // a batch run that met Ctrl-C (SIGINT)
+// A batch run whose every command was done, but a conversion among them
+// completed with items left out that its account lists (not harmless).
+inline constexpr int kExitLossesListed = 3;
 
 // Returns the program's exit code: kExitDone; kExitFailed when no journal
 // could be opened with the values the command line gives, when the front
@@ -24,8 +29,10 @@ inline constexpr int kExitInterrupted = 130;  // a batch run that met Ctrl-C (SI
 // package), or when a batch run met a failing or refused command, left its
 // command input file before its end, or could not close the working file
 // or the journal at EXIT;
-// kExitInterrupted when a batch run met Ctrl-C. A batch run that does not
-// end with kExitDone says why in its last message.
+// kExitInterrupted when a batch run met Ctrl-C; kExitLossesListed when
+// nothing of that happened but a conversion completed with losses that its
+// account lists. A batch run that does not end with kExitDone says why in
+// its last message.
 [[nodiscard]] int KIFMEN();
 
 // Close the journal when one is open, with its closing lines; the journal

@@ -220,6 +220,8 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
         std::string file;
         const char* message;
         bool read_fails;
+        // 1; 3 for a read that completed and listed what it left out.
+        int exit_code = 1;
     };
     const std::string bad_packet =
         " 4       5       1       1       2       0       0       0       0\n"
@@ -234,7 +236,7 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
          "FILE NAME = nolib.STL", true},
         {"library not made", write("bad", "nodir/lib", "WRITE"), model(), "FILE NAME = nodir/lib.STL", false},
         {"section not in the library", read("bad", "lib"), model("HEB200"), "No matching section found on STL file",
-         false},
+         false, 3},
         {"malformed property packet", read("bad", "lib"), model("ipe300", bad_packet),
          "Wrong number of data cards in packet  4", true},
         {"huge load case", read("bad", "lib"), model("ipe300", huge_case), "is greater than limit of", true},
@@ -246,7 +248,7 @@ TEST(IntergraphRoad, BadLibrariesAndPacketsAreReportedAndTheSessionGoesOn) {
         write_file(dir.file("lib.STL"), library());
         const RunResult r = batch(dir, read("model", "lib") + c.commands + write("after", "lafter") +
                                            read("model", "lib") + write("again", "lagain"));
-        EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
         // A failed READ leaves the data read before: the WRITE after it
         // writes them, as the WRITE after the good READ again does.

@@ -68,7 +68,7 @@ TEST(PatranPeers, EachFileStatesItsExitCodeAndWhatItLeavesOut) {
     struct Case {
         const char* file;
         const char* load_cases;  // the READ command's selections
-        int exit_code;
+        int exit_code;           // 0, or 3 with losses the accounts list
         Lines read, write_patran, write_intergraph;
     };
     const Case cases[] = {
@@ -91,7 +91,7 @@ TEST(PatranPeers, EachFileStatesItsExitCodeAndWhatItLeavesOut) {
         // 11 nor the Intergraph file holds.
         {"test_29_patran.out",
          "1 NORMAL MID-SURFACE 1 TEMPERATURE END",
-         1,
+         3,
          {"1572 nothing to carry: another use of its load case takes it"},
          {"717 left out: a temperature that varies over the element"},
          {"717 left out: a temperature that varies over the element"}},

@@ -121,14 +121,15 @@ TEST(PatranRoad, BadNeutralFilesAreReportedAndTheSessionGoesOn) {
 }
 
 // An element of a shape no KARVO type has is named and left out: the rest
-// of the model is read and written, the batch run ends with 1.
+// of the model is read and written, the batch run ends with 3 (losses
+// listed).
 TEST(PatranRoad, ElementOfUnknownShapeIsLeftOutAndTheModelKept) {
     TempDir dir;
     std::string bad = kModel;
     bad.replace(bad.find(" 2       1       3"), 18, " 2       1       6");
     write_file(dir.file("model.OUT"), bad);
     const RunResult r = batch(dir, std::string(kRead) + " WRITE PATRAN ' ' after 1 10000\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_NE(r.out.find("Element number        1 ignored"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;
     const std::string after = read_file(dir.file("after.OUT"));
@@ -137,7 +138,8 @@ TEST(PatranRoad, ElementOfUnknownShapeIsLeftOutAndTheModelKept) {
 }
 
 // A pipe of zero wall has no derived properties: the section is named and
-// left out, the rest of the model is read, and the batch run ends with 1.
+// left out, the rest of the model is read, and the batch run ends with 3
+// (losses listed).
 TEST(PatranRoad, ZeroWallPipeIsReportedAndTheRunFails) {
     TempDir dir;
     std::string bad = kModel;
@@ -148,7 +150,7 @@ TEST(PatranRoad, ZeroWallPipeIsReportedAndTheRunFails) {
     bad.insert(bad.find("99       0"), pipe);
     write_file(dir.file("model.OUT"), bad);
     const RunResult r = batch(dir, std::string(kRead) + " WRITE PATRAN ' ' after 1 10000\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_NE(r.out.find("Not able to compute derived properties for GPIPE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Property record id         3 not generated"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;

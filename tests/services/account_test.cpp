@@ -249,29 +249,42 @@ TEST_F(Account, CarriedFiguresAreCheckedAgainstTheOutput) {
         << s.screen();
 }
 
+// A conversion that completed and lists every item it lost, each with its
+// reason, is counted apart (conversions_with_losses) and leaves the run
+// unmarked, so that a batch run tells it from a failure; one that did not
+// complete, stopped early, or lost items it does not account for marks the
+// run failed. Before, each of them marked the run failed alike.
 TEST_F(Account, CloseMarksTheRunByTheVerdict) {
+    enum class Loss { kNone, kListed, kUnaccounted, kStop };
     struct Row {
         bool completed;
-        bool lose;
-        bool failed;
+        Loss loss;
+        bool failed, with_losses;
         const char* line;
     };
     const Row rows[] = {
-        {true, false, false, "Everything READ X read was carried."},
-        {true, true, true, "** READ X did not carry all it read: 1 item left out is not harmless."},
-        {false, false, true, "** READ X did not complete"},
+        {true, Loss::kNone, false, false, "Everything READ X read was carried."},
+        {true, Loss::kListed, false, true, "** READ X did not carry all it read: 1 item left out is not harmless."},
+        {false, Loss::kNone, true, false, "** READ X did not complete"},
+        {false, Loss::kListed, true, false, "** READ X did not complete"},
+        {true, Loss::kUnaccounted, true, false, "1 not accounted for: neither carried nor left out"},
+        {true, Loss::kStop, true, false, "** READ X stopped early: the conversion failed."},
     };
     for (const Row& r : rows) {
         test::CommandSession s("");
         reset_services();
         ConversionAccount& a = open_account("READ X");
         a.read(AccountKind::kNodes, "", 2);
-        a.carried(AccountKind::kNodes, "", r.lose ? 1 : 2);
-        if (r.lose) a.left_out(AccountKind::kNodes, "", "a bad coordinate");
+        a.carried(AccountKind::kNodes, "", r.loss == Loss::kNone || r.loss == Loss::kStop ? 2 : 1);
+        if (r.loss == Loss::kListed) a.left_out(AccountKind::kNodes, "", "a bad coordinate");
+        if (r.loss == Loss::kStop) a.stopped("line 3: a row that does not read");
         const AccountVerdict v = close_account(r.completed);
-        EXPECT_EQ(v == AccountVerdict::kLost, r.failed) << r.line;
+        const bool lost = r.failed || r.with_losses;
+        EXPECT_EQ(v == AccountVerdict::kLost, lost) << r.line;
         EXPECT_EQ(command_loop_state().failed, r.failed) << r.line;
-        EXPECT_EQ(command_loop_state().conversions_failed, r.failed ? 1 : 0) << r.line;
+        EXPECT_EQ(command_loop_state().conversions_failed, lost ? 1 : 0) << r.line;
+        EXPECT_EQ(command_loop_state().conversions_with_losses, r.with_losses ? 1 : 0) << r.line;
+        EXPECT_EQ(a.losses_listed(), r.loss == Loss::kListed) << r.line;
         EXPECT_NE(s.screen().find("Account of READ X:"), std::string::npos) << s.screen();
         EXPECT_NE(s.screen().find(r.line), std::string::npos) << s.screen();
     }

@@ -109,7 +109,7 @@ TEST(AnsysAccount, SectionWithoutPropertiesIsSaidOnceAndReferredToByNone) {
     text.replace(at, section.size(), "SECTYPE,1,BEAM,CTUBE,tube\nSECDATA,0.1,0.1,8\n");
     TempDir dir;
     const RunResult r = read_text(dir, text);
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_EQ(times_in(r.out, "Not able to compute derived properties for GPIPE    section."), 1u) << r.out;
     EXPECT_EQ(times_in(r.out, "Beam section        1 is not converted."), 1u) << r.out;
     // Every property set read has its line: this one read and lost.
@@ -170,7 +170,7 @@ TEST(AnsysAccount, JumpsFailTheReadAndBlocksAreCounted) {
     const RunResult r = read_text(dir, model +
                                            "*IF,A,EQ,1,THEN\nNUMOFF,NODE,8\n*DO,I,1,3\nD,4,UX,0\n*ENDDO\nD,1,UX,0\n"
                                            "*ELSE\nD,1,UY,0\n*ENDIF\nF,2,FX,100\nFINISH\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "2 left out: D: inside a *IF block, whose condition this reader does")) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: D: inside a *DO loop, which this reader does not run")) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out (harmless): solution, output and numbering controls")) << r.out;
@@ -308,7 +308,7 @@ TEST(AnsysAccount, ElementsWriteAnsysLeavesOutFailTheRun) {
     m.push_back({"GELREF1", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << r.out;
     EXPECT_TRUE(has(r.out, entry("  elements, element type 61 (SHELL-9NODES)", 1, 0, 1))) << r.out;
     EXPECT_TRUE(has(r.out, "      1 left out: not translated")) << r.out;
@@ -334,7 +334,7 @@ TEST(AnsysAccount, WriteAnsysMessagesAndCountsByNode) {
     m.push_back({"BNLOAD", {100, 0, 0, 0, 2, 6, 1, 2, 0, 0, 0, 0}});
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_EQ(times_in(r.out, "Node with internal number        1 has reference"), 100u) << r.out;
     EXPECT_TRUE(has(r.out, "to card of type BNDOF      Currently not handled!!")) << r.out;
     EXPECT_TRUE(has(r.out, "Number of loadcases     100 exceeds max allowed      99")) << r.out;
@@ -445,7 +445,7 @@ TEST(AnsysAccount, LinesPassedOverWithAMessageAreCounted) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const RunResult r = read_text(dir, c.text);
-        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_EQ(r.exit_code, 3) << r.out;
         EXPECT_TRUE(has(r.out, c.reason)) << r.out;
         EXPECT_TRUE(has(r.out, "READ ANSYS did not carry all it read")) << r.out;
     }
@@ -541,7 +541,7 @@ TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
         SCOPED_TRACE(c.name);
         TempDir other;
         const RunResult u = read_text(other, frame_with(c.selection));
-        EXPECT_EQ(u.exit_code, 1) << u.out;
+        EXPECT_EQ(u.exit_code, 3) << u.out;
         EXPECT_TRUE(has(u.out, "1 left out: made from a selection this converter does not follow")) << u.out;
         EXPECT_TRUE(has(u.out, std::string("Component ") + c.name +
                                    " is made from a selection this converter does not follow"))
@@ -592,7 +592,7 @@ TEST(AnsysAccount, LoadStepsAreLoadCases) {
     EXPECT_EQ(records(before, "BNBCD")[1].v, (std::vector<double>{4, 6, 0, 1, 1, 1, 1, 1}));
     TempDir after;
     const RunResult a = read_text(after, frame_with("/SOLU\nSOLVE\nDDELE,4,UX\nSOLVE\nFINISH\n"));
-    EXPECT_EQ(a.exit_code, 1) << a.out;
+    EXPECT_EQ(a.exit_code, 3) << a.out;
     EXPECT_TRUE(has(a.out, "1 left out: constrained in some load cases only: the working file")) << a.out;
     // FDELE takes a force away before it was used: node 2 keeps only its FY.
     TempDir fdele;
@@ -607,7 +607,7 @@ TEST(AnsysAccount, LoadStepsAreLoadCases) {
     // and no constraint, which the working file cannot hold: lost.
     TempDir cleared;
     const RunResult c = read_text(cleared, frame_with("/SOLU\nSOLVE\nLSCLEAR,ALL\nF,3,FX,7\nSOLVE\nFINISH\n"));
-    EXPECT_EQ(c.exit_code, 1) << c.out;
+    EXPECT_EQ(c.exit_code, 3) << c.out;
     EXPECT_TRUE(has(c.out, "12 left out: constrained in some load cases only")) << c.out;
     std::map<int, int> per_case;
     for (const ReadRec& l : records(cleared, "BNLOAD")) ++per_case[static_cast<int>(l.v[0])];
@@ -639,7 +639,7 @@ TEST(AnsysAccount, KeyOptionsThatChangeTheElement) {
     std::string nine = shell("");
     nine.replace(nine.find("ET,1,181\n"), 9, "ET,1,181\nKEYOPT,1,9,1\n");
     const RunResult k = read_text(user, nine);
-    EXPECT_EQ(k.exit_code, 1) << k.out;
+    EXPECT_EQ(k.exit_code, 3) << k.out;
     EXPECT_TRUE(has(k.out, "KEYOPT(9) = 1 of ANSYS type 181 changes the element")) << k.out;
 }
 
@@ -664,7 +664,7 @@ TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
     t.replace(t.find(row2), row2.size(), row2 + " 3.000000000E+01");
     TempDir turned;
     const RunResult u = read_text(turned, t);
-    EXPECT_EQ(u.exit_code, 1) << u.out;
+    EXPECT_EQ(u.exit_code, 3) << u.out;
     EXPECT_TRUE(has(u.out, "1 left out: on a node in a frame whose constrained directions are")) << u.out;
 }
 
@@ -692,7 +692,7 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
     TempDir layers;
     const RunResult l = read_text(
         layers, shell("", row).replace(0, 7, "/PREP7\nSECTYPE,1,SHELL\nSECDATA,0.01,1,0\nSECDATA,0.02,2,45\n"));
-    EXPECT_EQ(l.exit_code, 1) << l.out;
+    EXPECT_EQ(l.exit_code, 3) << l.out;
     EXPECT_TRUE(has(l.out, "1 left out: layers of several materials: the total thickness is")) << l.out;
     // The file holds one section, written; what of it is lost is a part of
     // it, not one more section read.
@@ -715,7 +715,7 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
         turned, shell("", row).replace(0, 7,
                                        "/PREP7\nMP,EX,1,2E11\nMP,EY,1,1E11\nMP,EZ,1,1E11\nMP,PRXY,1,0.3\n"
                                        "MP,GXY,1,5E10\nSECTYPE,1,SHELL\nSECDATA,0.01,1,45\n"));
-    EXPECT_EQ(o.exit_code, 1) << o.out;
+    EXPECT_EQ(o.exit_code, 3) << o.out;
     EXPECT_TRUE(has(o.out, "1 left out: a layer angle of an orthotropic material is not carried")) << o.out;
     EXPECT_TRUE(has(o.out, entry("  properties, shell sections", 1, 1, 0))) << o.out;
 }
@@ -773,7 +773,7 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     m.push_back({"BNTEMP", {1, 0, 0, 0, 1, 20}});
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     for (const std::string& line : std::vector<std::string>{
              "1 left out: no ANSYS line of this converter holds them", "anisotropic membrane materials (MORSMEL)",
              "node temperatures (BNTEMP)", "1 left out: an element's material is not written: material 0 given",

@@ -251,7 +251,7 @@ TEST(WriteAnsysBeams, LoadsByLocationReadBackAsByNumber) {
             // selection made from the shell's nodes reaches the beam too,
             // which takes none: the read back fails, its records are those
             // of the form by number.
-            ASSERT_EQ(r.exit_code, k == 0 ? 0 : 1) << r.out;
+            ASSERT_EQ(r.exit_code, k == 0 ? 0 : 3) << r.out;
             if (k == 1) {
                 EXPECT_TRUE(has(r.out, "left out: made from a selection this converter does not follow"));
             }
@@ -286,7 +286,7 @@ TEST(ReadAnsysLoads, LocationFormsThatDoNotReadAreReported) {
     const RunResult r = batch(dir, " READ ANSYS ' ' beams 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
     // The force and the beam load that cannot be placed are lost: the run
     // fails, the others are read.
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: an F command that does not read")) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: on element ALL: not an element this reader follows")) << r.out;
     EXPECT_TRUE(has(r.out, "F command is illegal")) << r.out;
@@ -494,7 +494,7 @@ TEST(WriteAnsysLoads, EachFormOfTheLineLoadsAndPressures) {
                                            (f.by_location ? "1" : "0") + " 0\n");
         // A load left out is named in the account and fails the run; the
         // files are written all the same.
-        ASSERT_EQ(r.exit_code, *f.left_out ? 1 : 0) << f.what << r.out;
+        ASSERT_EQ(r.exit_code, *f.left_out ? 3 : 0) << f.what << r.out;
         EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << f.what << r.out;
         EXPECT_EQ(has(r.out, "WRITE ANSYS did not carry all it read: 1 item left out is not harmless."),
                   *f.left_out != 0)
@@ -564,7 +564,7 @@ TEST(WriteAnsysLoads, RepeatedWarningsStopAfterEleven) {
     }
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "12 left out: dummy hydrostatic pressures")) << r.out;
     std::size_t warnings = 0;
     const std::string w = "Cannot translate dummy hydro pressure in ANPP14";
@@ -718,7 +718,7 @@ TEST(WriteAnsysLoads, AccelerationsAreLeftOutAndComplexValuesKept) {
     });
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "Node with internal number        1 has reference")) << r.out;
     EXPECT_TRUE(has(r.out, "to card of type BNDISPL with specified acceleration.")) << r.out;
     EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << r.out;
@@ -777,7 +777,7 @@ TEST(WriteAnsysLoads, DisplacementValuesOnDofsNotPrescribedAreCounted) {
         float fixed_value;
         int exit_code;
     };
-    for (const Case& c : {Case{"0.25 on a fixed dof", 0.25f, 1}, Case{"0 on a fixed dof", 0.0f, 0}}) {
+    for (const Case& c : {Case{"0.25 on a fixed dof", 0.25f, 3}, Case{"0 on a fixed dof", 0.0f, 0}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         std::vector<KifRec> m = load_model({
@@ -787,7 +787,7 @@ TEST(WriteAnsysLoads, DisplacementValuesOnDofsNotPrescribedAreCounted) {
         write_kif(dir.file("model.KIF"), m);
         const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
-        EXPECT_EQ(has(r.out, "1 left out: a value on a degree of freedom that is not prescribed"), c.exit_code == 1)
+        EXPECT_EQ(has(r.out, "1 left out: a value on a degree of freedom that is not prescribed"), c.exit_code == 3)
             << r.out;
         EXPECT_EQ(lines_with(read_file(dir.file("out.inp")), "d,"),
                   (std::vector<std::string>{"d,    11,UX, 5.000000000E-01", "d,    11,UY"}));
@@ -805,7 +805,7 @@ TEST(WriteAnsysLoads, MiddleNodePressuresOffTheCornersLineAreCounted) {
     };
     const Case cases[] = {
         {"linear", {1, 1, 1, 2, 3, 3, 3, 2}, 0},
-        {"a bulge at node 2", {1, 5, 1, 2, 3, 3, 3, 2}, 1},
+        {"a bulge at node 2", {1, 5, 1, 2, 3, 3, 3, 2}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -826,9 +826,7 @@ TEST(WriteAnsysLoads, MiddleNodePressuresOffTheCornersLineAreCounted) {
         write_kif(dir.file("model.KIF"), m);
         const RunResult r = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
-        EXPECT_EQ(has(r.out, "pressures at the middle nodes of 6- and 8-node shells"),
-                  c.exit_code == 1)
-            << r.out;
+        EXPECT_EQ(has(r.out, "pressures at the middle nodes of 6- and 8-node shells"), c.exit_code == 3) << r.out;
         EXPECT_EQ(lines_with(read_file(dir.file("out.inp")), "sfe,").size(), 1u);
     }
 }
@@ -845,7 +843,7 @@ TEST(WriteAnsysBeams, SectionBeamWithEndsThatDifferIsCounted) {
     m.push_back({"GECCEN", {2, 0, 0, 0.2f}});
     write_kif(dir.file("model.KIF"), m);
     const RunResult w = batch(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' out 1 1\n");
-    EXPECT_EQ(w.exit_code, 1) << w.out;
+    EXPECT_EQ(w.exit_code, 3) << w.out;
     EXPECT_TRUE(has(w.out, "two ends of a section beam that differ")) << w.out;
 }
 

@@ -278,7 +278,7 @@ TEST(ReadAnsys, PointMassesOfTheECommand) {
     write_file(dir.file("model.cdb"), with_point_masses());
     const RunResult r = read_ansys(dir, "model");
     // The E command of a beam is lost: the run fails, the masses are read.
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: E commands of an element type other than MASS21")) << r.out;
     EXPECT_TRUE(has(r.out, "E command for element type        1 is not translated")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -297,7 +297,7 @@ TEST(WriteAnsys, PointMassesBecomeMassElementsOfSharedSets) {
     const RunResult w = batch(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' Back 1 1\n");
     // The READ leaves out an E command of a beam (the run fails); the WRITE
     // carries all it reads.
-    ASSERT_EQ(w.exit_code, 1) << w.out;
+    ASSERT_EQ(w.exit_code, 3) << w.out;
     EXPECT_TRUE(has(w.out, "What WRITE ANSYS left out is harmless") || has(w.out, "Everything WRITE ANSYS read was carried"))
         << w.out;
     const std::string main = read_file(dir.file("back.cdb"));
@@ -325,7 +325,7 @@ TEST(WriteAnsys, RoundTripKeepsEveryTranslatedRecord) {
                                                    " WRITE ANSYS ' ' Back 1 0 1 ") +
                                            output + " 1 ' ' 0 1 ' ' ls\n");
         // The READ leaves out the E command of a beam: the run fails.
-        ASSERT_EQ(w.exit_code, 1) << w.out;
+        ASSERT_EQ(w.exit_code, 3) << w.out;
         EXPECT_FALSE(has(w.out, "WRITE ANSYS did not carry all it read")) << w.out;
         ASSERT_TRUE(std::filesystem::exists(dir.file("back.cdb"))) << w.out;
         ASSERT_TRUE(std::filesystem::exists(dir.file("back.inp"))) << w.out;
@@ -619,7 +619,7 @@ TEST(ReadAnsys, UnknownCommandsAreNamedTenTimesThenCounted) {
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
     // Unknown commands are lost, each counted in the account: the run fails.
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: GEOM29: not a command this reader knows")) << r.out;
     std::size_t named = 0;
     for (std::size_t at = r.out.find("Unknown command"); at != std::string::npos;
@@ -643,7 +643,7 @@ TEST(ReadAnsys, WhatIsNotTranslatedIsSummedUp) {
     TempDir dir;
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "Account of READ ANSYS:")) << r.out;
     for (const char* line :
          {"  elements, ANSYS type 185                         2         0         2",
@@ -668,7 +668,7 @@ TEST(ReadAnsys, WhatIsNotTranslatedIsSummedUp) {
 // the test: its account has to be looked at.
 struct RealFile {
     const char* name;
-    int exit_code;
+    int exit_code;  // 0, 3 with losses its account lists, 1 refused
     int nodes;     // GNODE records; -1: the file is refused (nothing written)
     int elements;  // GELMNT1 records
     std::vector<std::string> left_out;
@@ -732,7 +732,7 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
     const std::string kNot = "not translated: the element type has no KARVO element";
     const std::vector<RealFile> files = {
         // The beams' orthotropic material: its own shear modulus is lost.
-        {"class40.cdb", 1, 4059, 4083,
+        {"class40.cdb", 3, 4059, 4083,
          with({"nodes: 88 left out (harmless): beam orientation node only (carried as the unit vector)",
                "materials, orthotropic materials, by use: 1 left out: of a beam: its own shear modulus GXY is not "
                "carried (the isotropic material made for it takes EX and NUXY)",
@@ -744,7 +744,7 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
         {"hypermesh.cdb", 0, 105, 80,
          {"cards, commands: 6 left out (harmless): solution, output and numbering controls"}},
         // Contact elements, and shells whose section the file does not give.
-        {"minimal_plate.cdb", 1, 18, 9,
+        {"minimal_plate.cdb", 3, 18, 9,
          with({"elements, ANSYS type 175: 16 left out: " + kNot, "elements, ANSYS type 170: 2 left out: " + kNot,
                "properties, references: 9 left out: an element refers to a real constant set or section that is "
                "not defined",
@@ -768,7 +768,7 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
                "cards, commands: 3 left out (harmless): solution, output and numbering controls"},
               zero_loads, 2)},
         // SURF156 elements and the pressures of a selection by type.
-        {"flat_plate_input.dat", 1, 81, 64,
+        {"flat_plate_input.dat", 3, 81, 64,
          {"elements, ANSYS type 156: 8 left out: " + kNot,
           "materials, properties: 6 left out (harmless): not structural (heat, fluids, fields, contact, "
           "identifiers)",
@@ -819,7 +819,7 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     TempDir dir;
     std::filesystem::copy_file(ansys_peers.parent_path() / "patran" / "cyl_cyl.out", dir.file("cyl.OUT"));
     const RunResult r = batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n");
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     const auto count = [&](const std::string& what) { return times_in(r.out, what); };
     EXPECT_EQ(count("of type   61 is not translated"), 5u) << r.out;
     EXPECT_EQ(count("Missing geometry reference"), 5u) << r.out;
@@ -1075,7 +1075,7 @@ TEST(ReadAnsys, ElementsOfOneAttributeSetShareTheirReferences) {
     const RunResult r = read_ansys(dir, "model");
     // The three shells without their thickness are written, and counted as
     // a loss: the run fails.
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "3 left out: an element refers to a real constant set or section that")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const auto refs = named(recs, "GELREF1");
@@ -1135,7 +1135,7 @@ TEST(ReadAnsys, RealArchiveOfLocalSystemsInTheUnblockedForm) {
     std::filesystem::copy_file(dir_of_files / "minimal_plate.cdb", dir.file("model.cdb"));
     const RunResult r = read_ansys(dir, "model");
     // Contact elements and temperature tables are lost: the run fails.
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_FALSE(has(r.out, "has no local coordinate system")) << r.out;
     const auto m = named(read_kif(dir.file("out.KIF")), "MORSMEL");
     ASSERT_FALSE(m.empty()) << r.out;
@@ -1175,7 +1175,7 @@ TEST(ReadAnsys, LoadsOfASolutionSectionAreRead) {
     std::filesystem::copy_file(dir_of_files / "flat_plate_input.dat", plate.file("model.cdb"));
     const RunResult p = read_ansys(plate, "model");
     // Pressures on a selection the reader does not follow are lost.
-    ASSERT_EQ(p.exit_code, 1) << p.out;
+    ASSERT_EQ(p.exit_code, 3) << p.out;
     EXPECT_TRUE(has(p.out, "3 left out: on element ALL: not an element this reader follows")) << p.out;
     EXPECT_TRUE(has(p.out, "SFE command for element ALL      is not handled.")) << p.out;
 }
@@ -1195,7 +1195,7 @@ TEST(ReadAnsys, MessagesKeepTheirNumbersAndRepeatedNodesAreOne) {
     write_file(dir.file("model.cdb"), m);
     const RunResult r = read_ansys(dir, "model");
     // The element is lost: the run fails, the rest is read.
-    ASSERT_EQ(r.exit_code, 1) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: not translated: the element type has no KARVO element")) << r.out;
     EXPECT_TRUE(has(r.out, "SHAPE/NODES/TYPE as    99/ 1/188")) << r.out;
     EXPECT_TRUE(has(r.out, "Node        2 is given again: its later row is used")) << r.out;

@@ -77,7 +77,7 @@ TEST_F(PatranAccount, NeglectedLoadsFailTheRunWithTwoStarsAndAreSaidAFewTimes) {
     int st = -1;
     EXPECT_EQ(read_counted(beam_model(loads.text()), normal_case_1(), st), AccountVerdict::kLost) << messages();
     EXPECT_EQ(st, 0);  // the model is read; what it could not carry is counted
-    EXPECT_TRUE(command_loop_state().failed);
+    EXPECT_TRUE(losses_listed());
     const std::string m = messages();
     EXPECT_EQ(brx::test::count(m, "element number        1 loadcase        1"), FewOfAKind::kSaid) << m;
     EXPECT_TRUE(said("more messages not shown, of the kind:")) << m;
@@ -112,7 +112,7 @@ TEST_F(PatranAccount, ANodeThatLosesItsFrameFailsTheRun) {
     int st = -1;
     EXPECT_EQ(read_counted(n.end().text(), ReadSettings{}, st), AccountVerdict::kLost) << messages();
     EXPECT_EQ(st, 0);
-    EXPECT_TRUE(command_loop_state().failed);
+    EXPECT_TRUE(losses_listed());
     const AccountEntry* e = current_account().entry(AccountKind::kNodes, "frame references");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->left_out(), 1);
@@ -195,7 +195,7 @@ TEST_F(PatranAccount, AWriteCountsWhatItsPacketsCannotCarry) {
     const int st = write_text(text);
     EXPECT_EQ(close_account(st == 0), AccountVerdict::kLost) << messages();
     EXPECT_EQ(st, 0);
-    EXPECT_TRUE(command_loop_state().failed);
+    EXPECT_TRUE(losses_listed());
     const ConversionAccount& a = current_account();
     EXPECT_EQ(a.carried_count(AccountKind::kNodes), 2);
     ASSERT_NE(a.entry(AccountKind::kElements, "BEAS"), nullptr);
@@ -249,7 +249,9 @@ TEST_F(PatranAccount, AWriteCountsDisplacementValuesOnDofsNotPrescribed) {
             current_account().entry(AccountKind::kLoads, "node displacement values (BNDISPL), dofs not prescribed");
         EXPECT_EQ(e == nullptr ? 0 : e->left_out(), c.left) << messages();
         EXPECT_EQ(v == AccountVerdict::kLost, c.left > 0) << messages();
-        EXPECT_EQ(command_loop_state().failed, c.left > 0);
+        EXPECT_EQ(losses_listed(), c.left > 0);
+        EXPECT_FALSE(command_loop_state().failed);
+        command_loop_state().conversions_with_losses = 0;
         command_loop_state().failed = false;
         EXPECT_EQ(messages().find("left out on degrees of freedom that are not prescribed.", said_before) !=
                       std::string::npos,
@@ -376,7 +378,9 @@ TEST_F(PatranAccount, WhatACardHoldsAndTheModelCannotIsCounted) {
         const AccountEntry* e = current_account().entry(c.kind, c.label);
         ASSERT_NE(e, nullptr) << messages();
         EXPECT_EQ(e->left_out(), 1);
-        EXPECT_EQ(command_loop_state().failed, c.verdict == AccountVerdict::kLost);
+        EXPECT_EQ(losses_listed(), c.verdict == AccountVerdict::kLost);
+        EXPECT_FALSE(command_loop_state().failed);
+        command_loop_state().conversions_with_losses = 0;
         command_loop_state().failed = false;
     }
 }

@@ -143,11 +143,18 @@ protected:
     void SetUp() override {
         PatranTest::SetUp();
         command_loop_state().failed = false;
+        command_loop_state().conversions_with_losses = 0;
     }
     void TearDown() override {
         command_loop_state().failed = false;
         command_loop_state().conversions_failed = 0;
+        command_loop_state().conversions_with_losses = 0;
         PatranTest::TearDown();
+    }
+    // A conversion that completed with losses its account lists: counted
+    // apart, the run not marked failed (a batch run ends with 3, not 1).
+    static bool losses_listed() {
+        return command_loop_state().conversions_with_losses > 0 && !command_loop_state().failed;
     }
 };
 

@@ -25,7 +25,8 @@ struct Counted {
     int status = -99;
     std::string screen;
     AccountVerdict verdict = AccountVerdict::kClean;
-    bool failed = false;
+    bool failed = false;  // the run marked failed (a batch run: exit code 1)
+    bool lossy = false;   // a conversion that completed with its losses listed (exit code 3)
 };
 
 Counted convert(const std::vector<std::string>& model, Dialect d = Dialect::kSacs, std::string* chk = nullptr) {
@@ -35,9 +36,11 @@ Counted convert(const std::vector<std::string>& model, Dialect d = Dialect::kSac
     rq.dialect = d;
     const test::Conversion c = test::convert_model_in(dir, model, rq);
     if (chk != nullptr) *chk = brx::test::read_file(dir.file("m.CHK"));
-    Counted r{c.status, c.screen, current_account().verdict(), command_loop_state().failed};
+    Counted r{c.status, c.screen, current_account().verdict(), command_loop_state().failed,
+              command_loop_state().conversions_with_losses > 0};
     command_loop_state().failed = false;
     command_loop_state().conversions_failed = 0;
+    command_loop_state().conversions_with_losses = 0;
     return r;
 }
 
@@ -46,6 +49,7 @@ TEST(Account, HeadersAndOtherCardsAreHarmless) {
     ASSERT_EQ(r.status, kConversionDone) << r.screen;
     EXPECT_EQ(r.verdict, AccountVerdict::kHarmlessLeftOut) << r.screen;
     EXPECT_FALSE(r.failed);
+    EXPECT_FALSE(r.lossy);
     const ConversionAccount& a = current_account();
     EXPECT_EQ(a.conversion(), "CONVERT SACS");
     EXPECT_EQ(a.carried_count(AccountKind::kNodes), 2);
@@ -63,8 +67,8 @@ TEST(Account, HeadersAndOtherCardsAreHarmless) {
 
 // A load line in a system other than GLOB and a combination term that names
 // no load case are counted as left out: the conversion completes, its
-// account says what it lost with two stars, and the run is marked failed
-// (it ended with 0).
+// account says what it lost with two stars, and the run is counted as one
+// with listed losses (it ended with 0).
 TEST(Account, LoadLinesAndTermsLeftOutFailTheRun) {
     const Counted r = convert(test::small_model({
         card({{1, "LOAD"}}),
@@ -76,7 +80,8 @@ TEST(Account, LoadLinesAndTermsLeftOutFailTheRun) {
     }));
     ASSERT_EQ(r.status, kConversionDone) << r.screen;
     EXPECT_EQ(r.verdict, AccountVerdict::kLost) << r.screen;
-    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(r.lossy);
+    EXPECT_FALSE(r.failed);
     const ConversionAccount& a = current_account();
     const AccountEntry* lines = a.entry(AccountKind::kLoads, "joint loads");
     ASSERT_NE(lines, nullptr);
@@ -125,7 +130,8 @@ TEST(Account, MemberLoadValuesFiveAndSixAreCountedWhenGiven) {
         ASSERT_EQ(r.status, kConversionDone) << r.screen;
         const AccountEntry* e = current_account().entry(AccountKind::kLoads, "member load values 5 and 6");
         EXPECT_EQ(e == nullptr ? 0 : e->left_out(), c.left) << r.screen;
-        EXPECT_EQ(r.failed, c.left > 0) << r.screen;
+        EXPECT_EQ(r.lossy, c.left > 0) << r.screen;
+        EXPECT_FALSE(r.failed) << r.screen;
         EXPECT_EQ(current_account().unbalanced(), 0) << r.screen;
     }
 }
@@ -221,7 +227,8 @@ TEST(Account, LossesOfTheOutputsAreCountedAndFailTheRun) {
         const Counted r = convert(c.model, c.dialect, &chk);
         EXPECT_EQ(r.status, kConversionDone) << r.screen;
         EXPECT_EQ(r.verdict, AccountVerdict::kLost) << r.screen;
-        EXPECT_TRUE(r.failed);
+        EXPECT_TRUE(r.lossy);
+        EXPECT_FALSE(r.failed);
         const ConversionAccount& a = current_account();
         const AccountEntry* e = a.entry(c.kind, c.label);
         if (e == nullptr) {
@@ -339,7 +346,8 @@ TEST(Account, ValuesWithNothingToCarryFailNothingAndTheOthersAreLost) {
         SCOPED_TRACE(c.what);
         const Counted r = convert(c.model, c.dialect);
         EXPECT_EQ(r.status, kConversionDone) << r.screen;
-        EXPECT_EQ(r.failed, c.lost) << r.screen;
+        EXPECT_EQ(r.lossy, c.lost) << r.screen;
+        EXPECT_FALSE(r.failed) << r.screen;
         EXPECT_EQ(r.verdict == AccountVerdict::kLost, c.lost) << r.screen;
         const AccountEntry* e = current_account().entry(c.kind, c.label);
         if (e == nullptr) {
@@ -386,7 +394,8 @@ TEST(Account, OnlyTheListedOptionCardsAreHarmless) {
         SCOPED_TRACE(c.what);
         const Counted r = convert(with_loads({card({{1, "LOADCN"}, {7, "2"}}), c.card}));
         EXPECT_EQ(r.status, kConversionDone) << r.screen;
-        EXPECT_EQ(r.failed, !c.harmless) << r.screen;
+        EXPECT_EQ(r.lossy, !c.harmless) << r.screen;
+        EXPECT_FALSE(r.failed) << r.screen;
         const AccountEntry* e = current_account().entry(AccountKind::kCards, "other cards");
         if (e == nullptr) {
             ADD_FAILURE() << r.screen;
@@ -422,6 +431,7 @@ TEST(Account, AFailedConversionSaysItDidNotComplete) {
     const Counted r = convert(test::small_model({card({{1, "MEMBER"}, {8, " 101"}, {12, " 999"}, {17, "BM1"}})}));
     EXPECT_EQ(r.status, kConversionFailed) << r.screen;
     EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.lossy);
     EXPECT_NE(r.screen.find("CONVERT SACS did not complete"), std::string::npos) << r.screen;
 }
 

@@ -208,8 +208,8 @@ TEST(Segments, NewJointsNeverTakeTheNumberOfAModelJoint) {
 
 // A load on a divided member that cannot be divided (a uniform load whose
 // intensity varies) is not transferred: the check file says so, and the
-// account counts it, so that the run fails. Before, the scan had counted
-// the line as carried and the run ended with 0.
+// account counts it, so that the run ends as one of listed losses. Before,
+// the scan had counted the line as carried and the run ended with 0.
 TEST(Segments, ALoadNotDividedOverTheSegmentsFailsTheRun) {
     brx::test::TempDir dir(true);
     auto model = segmented_model();
@@ -226,9 +226,11 @@ TEST(Segments, ALoadNotDividedOverTheSegmentsFailsTheRun) {
     EXPECT_EQ(e->left_out(), 1);
     EXPECT_TRUE(current_account().mismatches().empty()) << session.screen();
     EXPECT_EQ(current_account().verdict(), AccountVerdict::kLost);
-    EXPECT_TRUE(command_loop_state().failed);
+    EXPECT_EQ(command_loop_state().conversions_with_losses, 1);
+    EXPECT_FALSE(command_loop_state().failed);
     command_loop_state().failed = false;
     command_loop_state().conversions_failed = 0;
+    command_loop_state().conversions_with_losses = 0;
     EXPECT_NE(brx::test::read_file(dir.file("s.CHK")).find("Warning: Load on segmented member not transferred"),
               std::string::npos);
 }
