@@ -16,7 +16,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <span>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,10 +46,29 @@ void message_text(std::string_view text) {
     MSGATX(0, text);
 }
 
-int FNDJNT(const Model& m, const JointName& name) {
-    if (const int number = m.joint_index.find(name); number != 0) return number;
-    SACMSG(53, 0, name.view());
-    return 0;
+std::string member_words(const Model& m, std::size_t i) {
+    const Member& mb = m.members[i];
+    return "member " + std::to_string(i + 1) + ", from joint " + std::string(trimmed_view(mb.a)) + " to joint " +
+           std::string(trimmed_view(mb.b));
+}
+
+namespace {
+
+// "load case 2 (LC2), line 4: ": the head of the words that name a load.
+std::string load_head(const Model& m, std::size_t c, std::size_t i) {
+    return "load case " + std::to_string(c + 1) + " (" + std::string(trimmed_view(m.cases[c].name)) + "), line " +
+           std::to_string(i + 1) + ": ";
+}
+
+}  // namespace
+
+std::string load_words(const Model& m, std::size_t c, std::size_t i) {
+    const LoadLine& l = m.cases[c].lines[i];
+    const int kind = static_cast<int>(whole(l.r[10]));
+    const std::string head = load_head(m, c, i);
+    if (kind == 1) return head + "JOIN on joint " + std::string(trimmed_view(l.a));
+    return head + (kind == 2 ? "CONC" : "UNIF") + " on joints " + std::string(trimmed_view(l.a)) + " " +
+           std::string(trimmed_view(l.b));
 }
 
 int FNDMAT(const Model& m, double e, double fy, double density) {
@@ -136,16 +157,12 @@ int MEMAXS(Model& m, const Units& u) {
         m.geometry.push_back(Geometry{});
         Geometry& g = m.geometry.back();
         const int number = static_cast<int>(i) + 1;
-        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a);
-        const int jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
-        if (ja == 0 || jb == 0) {
-            MSGPUT("         in member $$$$$$ of the member cards, from joint $$$$$ to joint $$$$$");
-            MSGFIN(number);
-            MSGFTX(mb.a.view());
-            MSGFTX(mb.b.view());
-            MSGUSE(2);
-            return kStepFailed;
-        }
+        const auto end_of = [&](std::string_view end) {
+            return [&m, i, end] { return "         end " + std::string(end) + " of " + member_words(m, i); };
+        };
+        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a, end_of("A"));
+        const int jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b, end_of("B"));
+        if (ja == 0 || jb == 0) return kStepFailed;
         mb.ja = ja;
         mb.jb = jb;
         const Vec a = at(m.joints[static_cast<std::size_t>(ja - 1)]);
@@ -173,7 +190,8 @@ int MEMAXS(Model& m, const Units& u) {
             }
             const int kind = mb.iat[5];
             if (kind == 2 || kind == 3) {
-                const int jr = FNDJNT(m, mb.ref);
+                const int jr =
+                    FNDJNT(m, mb.ref, [&] { return "         the reference joint of " + member_words(m, i); });
                 if (jr == 0) return kStepFailed;
                 Vec r = sub(at(m.joints[static_cast<std::size_t>(jr - 1)]), a);
                 if (norm(r) < 1.0e-6) return geometry_fault(u, number, "its reference joint lies on its axis");
@@ -233,22 +251,107 @@ std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Mod
     return wanted;
 }
 
-int revload(Model& m) {
+namespace {
+
+// A length as the messages give it: in mm, to six digits.
+std::string mm(double v) {
+    std::ostringstream s;
+    s << std::setprecision(6) << v;
+    return s.str();
+}
+
+// A member load outside its member: on the check file and (the first
+// kListed of them) on the screen, naming the load by its case and line and
+// the member by its number and ends; counted lost, and set to kind 0 so
+// that no record is written for it.
+class OutsideLoads {
+public:
+    static constexpr int kListed = 10;
+    void refuse(Model& m, const Units& u, std::size_t c, std::size_t i, std::size_t member) {
+        LoadLine& l = m.cases[c].lines[i];
+        const int kind = static_cast<int>(whole(l.r[10]));
+        const std::string load =
+            kind == 2 ? "CONC at " + mm(l.r[3]) + " mm" : "UNIF from " + mm(l.r[3]) + " mm over " + mm(l.r[5]) + " mm";
+        chk(u, "Warning: Load on member not transferred, outside its member: ");
+        chk(u, "Member: " + std::string(l.a.view().substr(1)) + std::string(l.b.view().substr(1)) +
+                   " Loadcase: " + numedit::edit_i(static_cast<long long>(c + 1), 2) +
+                   " Line:" + numedit::edit_i(static_cast<long long>(i + 1), 3));
+        const std::string what = load_head(m, c, i) + load + " from joint " + std::string(trimmed_view(l.a));
+        const std::string on = member_words(m, member) + ", " + mm(m.geometry[member][10]) + " mm long";
+        chk(u, "  " + what + ";");
+        chk(u, "  " + on);
+        if (++count_ <= kListed) {
+            MSGPUT(" Warning - member load outside its member, not transferred:");
+            message_text("          " + what + ";");
+            message_text("          " + on);
+            MSGUSE(1);
+        }
+        current_account().left_out(AccountKind::kLoads, label::kMemberLoads,
+                                   "outside its member: a position or length past its ends (see the check file)");
+        l.r[10] = 0;
+    }
+    // The screen's word on those not listed there.
+    void close() const {
+        if (count_ <= kListed) return;
+        MSGPUT(" Warning - $$$$$$ further member loads outside their members (see the check file)");
+        MSGFIN(count_ - kListed);
+        MSGUSE(1);
+    }
+
+private:
+    int count_ = 0;
+};
+
+// Whether member load L lies on its member of length LEN (between its
+// joints), measured from the load's first joint: a position within the
+// member, a length (blank or 0: to the end) that ends within it. TOL is
+// the resolution of the cards: a load past an end by less is moved onto
+// the member.
+bool on_member(LoadLine& l, double len, double tol) {
+    const int kind = static_cast<int>(whole(l.r[10]));
+    double& a = l.r[3];
+    if (a < -tol || a > len + tol) return false;
+    a = std::clamp(a, 0.0, len);
+    if (kind != 3) return true;
+    double& b = l.r[5];
+    if (b < -tol) return false;
+    b = std::max(b, 0.0);
+    if (whole(b) == 0) return true;
+    if (a + b > len + tol) return false;
+    b = std::min(b, len - a);
+    return true;
+}
+
+}  // namespace
+
+int revload(Model& m, const Units& u) {
     const auto by_ends = members_of_loads(m);
-    for (LoadCase& lc : m.cases) {
-        for (LoadLine& l : lc.lines) {
+    // Half the last place of a card's F7.2 position in the large unit.
+    const double resolution = 0.005 * m.units.large();
+    OutsideLoads outside;
+    for (std::size_t c = 0; c < m.cases.size(); ++c) {
+        LoadCase& lc = m.cases[c];
+        for (std::size_t i = 0; i < lc.lines.size(); ++i) {
+            LoadLine& l = lc.lines[i];
             const int kind = static_cast<int>(whole(l.r[10]));
             if (kind == 1 || kind == 0) continue;
             const auto same = by_ends.find(EndPair{l.a, l.b});
             const auto other = by_ends.find(EndPair{l.b, l.a});
             if (same == by_ends.end() && other == by_ends.end()) {
-                SACMSG(69, 0, " ");
+                SACMSG(69, 0, " ",
+                       "         the load of " + load_words(m, c, i) + ",\n         no member has these two ends");
                 return kStepFailed;
             }
-            if (same != by_ends.end() && (other == by_ends.end() || same->second <= other->second)) continue;
+            const bool as_given = same != by_ends.end() && (other == by_ends.end() || same->second <= other->second);
+            const std::size_t member = as_given ? same->second : other->second;
+            const double len = m.geometry[member][10];
+            if (l.r[9] == 1.0 && !on_member(l, len, resolution + 1.0e-6 * len)) {
+                outside.refuse(m, u, c, i, member);
+                continue;
+            }
+            if (as_given) continue;
             std::swap(l.a, l.b);
             if (l.r[9] != 1.0) continue;
-            const double len = m.geometry[other->second][10];
             const double a = l.r[3], b = l.r[5];
             if (kind == 2) {
                 l.r[3] = len - a;
@@ -267,6 +370,7 @@ int revload(Model& m) {
             }
         }
     }
+    outside.close();
     return kStepDone;
 }
 
@@ -538,7 +642,10 @@ int add_segment_members(Model& m, std::size_t member, std::size_t first, int n, 
                 orig.iat[c] = 0;
             }
         }
-        const int na = FNDJNT(m, nm.a), nb = FNDJNT(m, nm.b);
+        const auto segment_end = [&] {
+            return "         an end of segment " + std::to_string(k) + " of " + member_words(m, member);
+        };
+        const int na = FNDJNT(m, nm.a, segment_end), nb = FNDJNT(m, nm.b, segment_end);
         if (na == 0 || nb == 0) return kStepFailed;
         nm.ja = na;
         nm.jb = nb;
@@ -642,8 +749,9 @@ int SEGMEM(Model& m, const Units& u) {
             return kStepFailed;
         }
         const Member whole = m.members[i];
-        const int ja = whole.ja != 0 ? whole.ja : FNDJNT(m, whole.a);
-        const int jb = whole.jb != 0 ? whole.jb : FNDJNT(m, whole.b);
+        const auto end_of = [&] { return "         an end of " + member_words(m, i); };
+        const int ja = whole.ja != 0 ? whole.ja : FNDJNT(m, whole.a, end_of);
+        const int jb = whole.jb != 0 ? whole.jb : FNDJNT(m, whole.b, end_of);
         if (ja == 0 || jb == 0) return kStepFailed;
         std::array<double, kMaxSegments> len{};
         if (!segment_lengths(m, u, i, first, n, len)) return kStepFailed;

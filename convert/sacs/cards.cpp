@@ -17,7 +17,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -384,14 +386,15 @@ bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8],
         jnl(u, line.append(mb.a.view()).append(mb.b.view()).append(" END "));
         return true;
     }
-    const int ja = FNDJNT(m, mb.a);
-    const int jb = FNDJNT(m, mb.b);
-    if (ja == 0 || jb == 0) {
-        MSGPUT("         in the member card:");
-        message_text(trim(c.image().substr(0, 80)));
-        MSGUSE(2);
-        return false;
-    }
+    const auto end_of = [&](std::string_view end) {
+        return [&c, number, end] {
+            return "         end " + std::string(end) + " of member " + std::to_string(number) + ", in its card:\n" +
+                   trim(c.image().substr(0, 80));
+        };
+    };
+    const int ja = FNDJNT(m, mb.a, end_of("A"));
+    const int jb = FNDJNT(m, mb.b, end_of("B"));
+    if (ja == 0 || jb == 0) return false;
     mb.ja = ja;
     mb.jb = jb;
     line.append(number5(ja));
@@ -587,6 +590,65 @@ void unsupported_sections(const Model& m, const std::vector<std::string>& names)
     }
 }
 
+// ---- Material defaults --------------------------------------------------------------------------
+
+// What a GRUP, PGRUP or PLATE card that leaves its material blank is given,
+// in the model's own units as the card gives them: steel's elastic and
+// shear modulus and yield stress in the dialect's units, and the member
+// density of the LDOPT card, else steel's (StruCAD keeps that density in
+// the model's units, SACS has converted it).
+struct SteelDefaults {
+    double e, g, fy, density;
+};
+
+SteelDefaults steel_defaults(const Model& m) {
+    const std::string& code = m.units.code;
+    double density = m.options.member_density;
+    if (!is_strucad(m)) density = density != 0.0 ? density / m.units.density : code == "MN" ? 7.854 : 490.0;
+    if (code == "ME") return {2.1, 0.8, 2300.0, density};
+    if (code == "SI") return {210.0, 80.0, 230.0, density};
+    if (code == "MN") return {21.0, 8.0, 23.0, density};
+    return {29.0, 11.6, 36.0, density};  // "EN", "US"
+}
+
+// A modulus or a yield stress is not given when it is blank or below a
+// tenth (no steel's is); a density only when its field is blank.
+bool not_given(double v) { return whole(v * 10) == 0; }
+
+// The values a card took for its blank fields, to be said on the check
+// file: "elastic modulus 21, ..." in the model's units.
+class DefaultsTaken {
+public:
+    double take(std::string_view field, double value) {
+        if (!text_.empty()) text_ += ", ";
+        std::ostringstream v;
+        v << std::setprecision(6) << value;
+        text_.append(field).append(" ").append(v.str());
+        return value;
+    }
+    // The check-file lines for the card C (WHAT names it: "GRUP card of
+    // grup BRC"); counted in CARDS. Nothing when no field was blank.
+    void say(const Units& u, const Card& c, const std::string& what, int& cards) const {
+        if (text_.empty()) return;
+        chk(u, "Warning: " + what + ": blank fields take their defaults (in the model's units):");
+        chk(u, "         " + text_);
+        chk(u, c.image().substr(0, 80));
+        ++cards;
+    }
+
+private:
+    std::string text_;
+};
+
+// The screen's word on the cards that took defaults (severity 1).
+void defaults_message(int cards) {
+    if (cards == 0) return;
+    MSGPUT(" Warning - $$$$$$ cards leave an elastic modulus, a yield stress or a density blank:");
+    MSGFIN(cards);
+    MSGPUT("           steel's defaults used (see the check file)");
+    MSGUSE(1);
+}
+
 // A group line without a section name is a tube of its diameter and wall:
 // the pipe section "G_<segment>_<group>" is added unless a tube of that size
 // is in the table already.
@@ -636,13 +698,12 @@ void group_units(const Model& m, Group& g) {
     g.r[7] *= m.units.large();
 }
 
-int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
+int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, int& defaulted) {
     added = 0;
     std::unordered_set<std::string> names;  // of the groups met
     std::string open;                       // the group of the card before, if taken
     std::string remembered = "   ";
     int segment = 0;
-    const std::string& code = m.units.code;
     for (std::string_view image : cards) {
         Card c(image);
         if (m.groups.size() >= m.capacity) return table_full(u, m, "grups");
@@ -688,13 +749,15 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added) {
             remembered = gname;
             segment = 1;
         }
-        if (is_strucad(m)) {
-            const bool us = code == "US", me = code == "ME";
-            if (whole(e * 10) == 0) e = us ? 29.0 : me ? 2.1 : 210.0;
-            if (whole(gm * 10) == 0) gm = us ? 11.6 : me ? 0.8 : 80.0;
-            if (whole(fy * 10) == 0) fy = us ? 36.0 : me ? 2300.0 : 230.0;
-            if (c.blank(71, 6)) density = m.options.member_density;
-        }
+        // Blank moduli, yield stress and density take steel's: a material
+        // of modulus 0 is no material.
+        const SteelDefaults steel = steel_defaults(m);
+        DefaultsTaken took;
+        if (not_given(e)) e = took.take("elastic modulus", steel.e);
+        if (not_given(gm)) gm = took.take("shear modulus", steel.g);
+        if (not_given(fy)) fy = took.take("yield stress", steel.fy);
+        if (c.blank(71, 6)) density = took.take("density", steel.density);
+        took.say(u, c, "GRUP card of grup " + gname, defaulted);
         if (whole(v5 * 10) == 0) v5 = 1.0;
         g.r[1] = e;
         g.r[2] = gm;
@@ -780,14 +843,20 @@ struct PlateProps {
     double t, e, nu, fy, density;
 };
 
-void plate_defaults_and_units(const Model& m, PlateProps& p, bool density_blank) {
+// The defaults of a plate's blank material fields, said on the check file
+// as WHAT (the card), and its values in internal units.
+void plate_defaults_and_units(const Model& m, const Units& u, const Card& c, const std::string& what, PlateProps& p,
+                              bool density_blank, int& defaulted) {
     const std::string& code = m.units.code;
     const double stress = m.units.stress();
+    const SteelDefaults steel = steel_defaults(m);
+    DefaultsTaken took;
+    if (not_given(p.e)) p.e = took.take("elastic modulus", steel.e);
+    if (not_given(p.fy)) p.fy = took.take("yield stress", steel.fy);
+    if (density_blank) p.density = took.take("density", steel.density);
+    took.say(u, c, what, defaulted);
     if (is_strucad(m)) {
-        const bool us = code == "US", me = code == "ME";
-        if (whole(p.e * 10) == 0) p.e = us ? 29.0 : me ? 2.1 : 210.0;
-        if (whole(p.fy * 10) == 0) p.fy = us ? 36.0 : me ? 2300.0 : 230.0;
-        if (density_blank) p.density = m.options.member_density;
+        const bool me = code == "ME";
         if (code == "SI") {
             p.e *= 1000.0;
         } else {
@@ -803,7 +872,7 @@ void plate_defaults_and_units(const Model& m, PlateProps& p, bool density_blank)
     p.density *= m.units.density;
 }
 
-int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
+int parse_plate_groups(Model& m, const Units& u, const CardList& cards, int& defaulted) {
     for (std::string_view image : cards) {
         Card c(image);
         if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
@@ -811,7 +880,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
         PlateProps p{c.real(11, 6, 2), c.real(18, 6, 1), c.real(24, 6, 1), c.real(30, 6, 1), c.real(73, 8, 5)};
         if (c.bad()) return unreadable(u, c, 65);
         if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
-        plate_defaults_and_units(m, p, c.blank(73, 8));
+        plate_defaults_and_units(m, u, c, "PGRUP card of plate grup " + c.text(7, 3), p, c.blank(73, 8), defaulted);
         if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
         PlateGroup g;
         g.name = c.text(7, 3);
@@ -823,7 +892,7 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards) {
     return kStepDone;
 }
 
-int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
+int parse_plates(Model& m, const Units& u, const CardList& cards, int& added, int& defaulted) {
     added = 0;
     for (std::string_view image : cards) {
         Card c(image);
@@ -851,7 +920,7 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added) {
         if (c.bad()) return unreadable(u, c, 67);
         if (trim(pl.group).empty()) {
             account().read(AccountKind::kProperties, label::kPlateProperties);
-            plate_defaults_and_units(m, p, c.blank(70, 5));
+            plate_defaults_and_units(m, u, c, "PLATE card of plate " + trim(c.col(7, 4)), p, c.blank(70, 5), defaulted);
             if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
             const double dtol = (is_strucad(m) ? 0.1 : 0.001) * m.units.density;
             std::size_t found = 0;
@@ -1446,12 +1515,25 @@ int cut_short(int unit) {
     return kStepFailed;
 }
 
+// A model file that ends without its END card was cut at a line end: the
+// cards after the cut (loads, combinations) are gone. Refused before any
+// output is touched, as a file cut inside a card is.
+int no_end_card(int unit) {
+    const std::int64_t line = recio::line_number(unit);
+    MSGPUT(" ERROR - The model file has no END card: it ends at line " + std::to_string(line) + " without one,");
+    MSGPUT("         so the file is cut short (the cards after the cut are missing).");
+    MSGUSE(2);
+    account().stopped("line " + std::to_string(line) + " of the model file: the file ends without its END card");
+    return kStepFailed;
+}
+
 }  // namespace
 
 int read_cards(Model& m, int unit, Scan& scan) {
     bool dead_mark = false, curr_mark = false, wave_mark = false;
     std::string line;
     bool unended = false, card = false;  // of the line read last
+    bool ended = false;                  // by the END card
     for (;;) {
         bool cut = false;
         const int ios = model_line(unit, line, cut);
@@ -1466,6 +1548,7 @@ int read_cards(Model& m, int unit, Scan& scan) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.compare(0, 3, "END") == 0) {
             card = false;
+            ended = true;
             break;
         }
         card = !line.empty() && line[0] != ' ' && line[0] != '*';
@@ -1481,6 +1564,7 @@ int read_cards(Model& m, int unit, Scan& scan) {
         return kStepFailed;
     }
     if (card && unended) return cut_short(unit);
+    if (!ended) return no_end_card(unit);
     if (is_strucad(m) && scan.family[1].empty()) {
         // The section cards of a StruCAD model may stand in USERSEC beside it.
         if (CLOSEF(unit) != 0) return kStepFailed;
@@ -1641,6 +1725,7 @@ int parse_model(Model& m, const Units& u, const Scan& scan) {
         SACMSG(27, static_cast<std::int64_t>(m.members.size()), " ");
     }
     std::vector<std::string> unsupported;  // the names of SECT cards of types not supported
+    int defaulted = 0;                     // cards whose blank material fields took defaults
     if (!f[1].empty()) {
         SACMSG(28, 0, " ");
         if (parse_sections(m, u, f[1], unsupported) != kStepDone) return kStepFailed;
@@ -1649,7 +1734,7 @@ int parse_model(Model& m, const Units& u, const Scan& scan) {
     if (!f[2].empty()) {
         SACMSG(30, 0, " ");
         int added = 0;
-        if (parse_groups(m, u, f[2], added) != kStepDone) return kStepFailed;
+        if (parse_groups(m, u, f[2], added, defaulted) != kStepDone) return kStepFailed;
         SACMSG(31, static_cast<std::int64_t>(m.groups.size()), " ");
         if (added > 0) SACMSG(32, added, " ");
     }
@@ -1657,16 +1742,17 @@ int parse_model(Model& m, const Units& u, const Scan& scan) {
     member_densities(m);
     if (!f[5].empty()) {
         SACMSG(33, 0, " ");
-        if (parse_plate_groups(m, u, f[5]) != kStepDone) return kStepFailed;
+        if (parse_plate_groups(m, u, f[5], defaulted) != kStepDone) return kStepFailed;
         SACMSG(34, static_cast<std::int64_t>(m.plate_groups.size()), " ");
     }
     if (!f[6].empty()) {
         SACMSG(35, 0, " ");
         int added = 0;
-        if (parse_plates(m, u, f[6], added) != kStepDone) return kStepFailed;
+        if (parse_plates(m, u, f[6], added, defaulted) != kStepDone) return kStepFailed;
         SACMSG(36, static_cast<std::int64_t>(m.plates.size()), " ");
         if (added > 0) SACMSG(37, added, " ");
     }
+    defaults_message(defaulted);
     if (loads) {
         SACMSG(38, 0, " ");
         if (parse_loads(m, u, f[7]) != kStepDone) return kStepFailed;

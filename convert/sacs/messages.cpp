@@ -1,6 +1,7 @@
 // The converter's numbered messages (SACMSG): each number one to three lines,
 // at most one value field in the first line, and its level. The texts are
 // the converter's own, kept as they have always read ("occured", "grups").
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -116,7 +117,7 @@ constexpr Message kMessages[] = {
 
 }  // namespace
 
-void SACMSG(int number, std::int64_t ivalue, std::string_view text) {
+void SACMSG(int number, std::int64_t ivalue, std::string_view text, std::string_view more) {
     for (const Message& m : kMessages) {
         if (m.number != number) continue;
         MSGPUT(m.lines[0]);
@@ -124,6 +125,11 @@ void SACMSG(int number, std::int64_t ivalue, std::string_view text) {
         if (m.field == Field::kText) MSGFTX(text);
         for (std::size_t k = 1; k < m.lines.size(); ++k)
             if (!m.lines[k].empty()) MSGPUT(m.lines[k]);
+        while (!more.empty()) {
+            const std::size_t end = std::min(more.find('\n'), more.size());
+            message_text(more.substr(0, end));
+            more.remove_prefix(std::min(end + 1, more.size()));
+        }
         MSGUSE(m.level);
         return;
     }

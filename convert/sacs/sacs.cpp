@@ -224,7 +224,7 @@ int build_model(Model& m, const Units& u) {
     SACMSG(4, 0, " ");
     if (MEMAXS(m, u) != kStepDone) return kConversionFailed;
     SACMSG(5, 0, " ");
-    if (revload(m) != kStepDone) return kConversionFailed;
+    if (revload(m, u) != kStepDone) return kConversionFailed;
     SACMSG(6, 0, " ");
     if (SEGMEM(m, u) != kStepDone) return kConversionFailed;
     return kConversionDone;

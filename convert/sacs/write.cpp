@@ -208,12 +208,6 @@ long group_line(const Model& m, const GroupRows& rows, const Member& mb) {
     return row < m.groups.size() ? static_cast<long>(row) : static_cast<long>(k);
 }
 
-std::string_view trim_view(std::string_view s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string_view::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // Runs of consecutive members that qualify; CARD writes one run.
 template <typename Qualifies, typename Card>
 void runs(std::size_t count, Qualifies qualifies, Card card) {
@@ -294,7 +288,7 @@ int WRITJNT(const Model& m, Writer& w) {
         const Joint& j = m.joints[i];
         const double n = static_cast<double>(i + 1);
         double external = n;
-        const std::string_view name = trim_view(j.name);
+        const std::string_view name = trimmed_view(j.name);
         // Numeric names: the number itself, for the joints that divided
         // members add too (10001, 10002, ...: past every card's four
         // digits, so never a number of the model's own joints).
@@ -352,7 +346,8 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
             current_account().read_left_out(AccountKind::kElements, label::kReleases,
                                             "all twelve released: the releases are neglected (message 49)");
         }
-        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a), jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b);
+        const auto end_of = [&] { return "         an end of " + member_words(m, i); };
+        const int ja = mb.ja != 0 ? mb.ja : FNDJNT(m, mb.a, end_of), jb = mb.jb != 0 ? mb.jb : FNDJNT(m, mb.b, end_of);
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
@@ -389,11 +384,17 @@ int plate_elements(const Model& m, Writer& w) {
     const std::size_t nmem = m.members.size();
     for (std::size_t p = 0; p < m.plates.size(); ++p) {
         const Plate& pl = m.plates[p];
-        const bool tri = trim_view(pl.corner[3]).empty() || pl.corner[3].view() == "    0";
+        const bool tri = trimmed_view(pl.corner[3]).empty() || pl.corner[3].view() == "    0";
         const int nc = tri ? 3 : 4;
         std::array<int, 4> node{};
         for (int k = 0; k < nc; ++k) {
-            node[static_cast<std::size_t>(k)] = FNDJNT(m, pl.corner[static_cast<std::size_t>(k)]);
+            node[static_cast<std::size_t>(k)] = FNDJNT(m, pl.corner[static_cast<std::size_t>(k)], [&] {
+                std::string corners;
+                for (int j = 0; j < nc; ++j)
+                    corners += " " + std::string(trimmed_view(pl.corner[static_cast<std::size_t>(j)]));
+                return "         corner " + std::to_string(k + 1) + " of plate " + std::to_string(p + 1) +
+                       " (element " + std::to_string(nmem + p + 1) + "), corners" + corners;
+            });
             if (node[static_cast<std::size_t>(k)] == 0) return kStepFailed;
         }
         if (!tri) {
@@ -423,7 +424,7 @@ int plate_elements(const Model& m, Writer& w) {
 // search found for the line before: the table only grows, so a line finds
 // the same section again; a line that found none looks again.
 int member_section(Model& m, const Units& u, const Group& gl, int number, int& kept) {
-    const bool by_size = trim_view(gl.section).empty();
+    const bool by_size = trimmed_view(gl.section).empty();
     auto matches = [&](const Section& t) {
         return by_size ? t.type.compare(0, 3, "TUB") == 0 && std::abs(t.r[1] - gl.r[8]) < 0.05 &&
                              std::abs(t.r[2] - gl.r[9]) < 0.05
@@ -811,7 +812,8 @@ int WRITREL(const Model& m, Writer& w) {
 
 int WRITBND(const Model& m, Writer& w) {
     for (const Support& s : m.supports) {
-        const int node = FNDJNT(m, s.joint);
+        const int node =
+            FNDJNT(m, s.joint, [&] { return std::string("         a support (BNBCD) of the JOINT cards"); });
         if (node == 0) return kStepFailed;
         w.record("BNBCD", {static_cast<double>(node), 6, s.fix[2], s.fix[3], s.fix[4], s.fix[5], s.fix[6], s.fix[7]});
     }
@@ -976,9 +978,11 @@ void gravity_loads(const Model& m, const Units& u, Writer& w) {
 int node_loads(const Model& m, Writer& w) {
     const double lf = w.f.length, ff = w.f.force;
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
-        for (const LoadLine& l : m.cases[c].lines) {
+        const auto& lines = m.cases[c].lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const LoadLine& l = lines[i];
             if (static_cast<int>(whole(l.r[10])) != 1) continue;
-            const int node = FNDJNT(m, l.a);
+            const int node = FNDJNT(m, l.a, [&] { return "         the joint load of " + load_words(m, c, i); });
             if (node == 0) return kStepFailed;
             w.record("BNLOAD", {static_cast<double>(c + 1), 0, 0, 0, static_cast<double>(node), 6, l.r[3] * ff,
                                 l.r[4] * ff, l.r[5] * ff, l.r[6] * ff * lf, l.r[7] * ff * lf, l.r[8] * ff * lf});
@@ -1031,12 +1035,15 @@ std::array<double, 16> beam_load(const Model& m, const Writer& w, std::size_t c,
 int member_loads(const Model& m, Writer& w) {
     const auto by_ends = members_of_loads(m);
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
-        for (const LoadLine& l : m.cases[c].lines) {
+        const auto& lines = m.cases[c].lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const LoadLine& l = lines[i];
             const int kind = static_cast<int>(whole(l.r[10]));
             if (kind != 2 && kind != 3) continue;
             const auto it = by_ends.find(EndPair{l.a, l.b});
             if (it == by_ends.end()) {
-                SACMSG(48, 0, " ");
+                SACMSG(48, 0, " ",
+                       "         the load of " + load_words(m, c, i) + ",\n         no member has these two ends");
                 return kStepFailed;
             }
             if (l.r[9] != 1.0) continue;

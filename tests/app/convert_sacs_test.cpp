@@ -1,7 +1,8 @@
 // CONVERT SACS-TO-FEM through the program binary in batch: the .FEM file it
 // writes reads back with READ FEM-FORMATTED and writes out again; a failed
 // conversion is reported, keeps the last good outputs, lets the session go
-// on and ends the batch run with exit code 1.
+// on and ends the batch run with exit code 1; one that completed with its
+// losses listed ends it with 3.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,6 +148,76 @@ TEST(ConvertSacs, SessionsConvertingInOneFolderEachGetWholeOutputs) {
     EXPECT_TRUE(has(read_file(dir.file("T3.FEM")), "IEND"));
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_FALSE(has(e.path().filename().string(), ".brx-")) << e.path();
+}
+
+// A batch run whose only fault is a conversion that completed and listed
+// in its account what it left out ends with an exit code of its own, 3,
+// and its last message names that conversion; a refused or failed command
+// keeps 1, also beside such a conversion; a clean run 0. Before, a run of a
+// conversion with listed losses ended with 1, as one that refused a
+// broken file.
+TEST(ConvertSacs, ConversionsWithListedLossesEndTheRunWithTheirOwnCode) {
+    TempDir dir;
+    write_file(dir.file("jacket.INP"), model());
+    // A joint load in another system than GLOB: left out, and the account
+    // lists it.
+    std::string lossy = model();
+    lossy.insert(lossy.rfind("END"),
+                 card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "MEMB"}, {66, "JOIN"}}) + "\n");
+    write_file(dir.file("lossy.INP"), lossy);
+    // The same cut before its END card: refused.
+    write_file(dir.file("cut.INP"), lossy.substr(0, lossy.rfind("END")));
+    const std::string good = " CONVERT SACS-TO-FEM jacket MILLIMETER NEWTON ' ' 1\n";
+    const std::string with_losses = " CONVERT SACS-TO-FEM lossy MILLIMETER NEWTON ' ' 2\n";
+    const std::string refused = " CONVERT SACS-TO-FEM cut MILLIMETER NEWTON ' ' 3\n";
+    struct Case {
+        const char* what;
+        std::string commands;
+        int exit_code;
+        const char* last;         // the last message's first line
+        const char* first;        // the command it names
+        const char* conversions;  // the conversions that did not carry all they read (the refused one too)
+    };
+    constexpr const char* kOne = "ONE CONVERSION DID NOT CARRY ALL IT READ";
+    constexpr const char* kTwo = "2 CONVERSIONS DID NOT CARRY ALL THEY READ";
+    const Case cases[] = {
+        {"clean", good, 0, nullptr, nullptr, nullptr},
+        {"losses listed", good + with_losses, 3, "RUN ENDED WITH A CONVERSION THAT LEFT OUT WHAT ITS ACCOUNT LISTS.",
+         "FIRST CONVERSION WITH LOSSES, AT LINE 2 OF", kOne},
+        {"losses listed twice", with_losses + with_losses, 3,
+         "RUN ENDED WITH A CONVERSION THAT LEFT OUT WHAT ITS ACCOUNT LISTS.",
+         "FIRST CONVERSION WITH LOSSES, AT LINE 1 OF", kTwo},
+        {"a broken file refused", refused, 1, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.",
+         "FIRST FAILED COMMAND, AT LINE 1 OF", kOne},
+        {"losses listed, then a refusal", with_losses + refused, 1, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.",
+         "FIRST FAILED COMMAND, AT LINE 2 OF", kTwo},
+        {"a refusal, then losses listed", refused + with_losses, 1, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.",
+         "FIRST FAILED COMMAND, AT LINE 1 OF", kTwo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = batch(dir, c.commands);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        if (c.last == nullptr) {
+            EXPECT_FALSE(has(r.out, "RUN ENDED")) << r.out;
+            continue;
+        }
+        EXPECT_TRUE(has(r.out, c.last)) << r.out;
+        EXPECT_TRUE(has(r.out, c.first)) << r.out;
+        EXPECT_TRUE(has(r.out, c.conversions)) << r.out;
+        EXPECT_TRUE(has(r.out, "EXIT CODE   " + std::to_string(c.exit_code))) << r.out;
+    }
+    // The conversion with its losses wrote its outputs.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T2.FEM")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T3.FEM")));
+    // README gives the code beside 0 and 1, and the last message.
+    std::string readme;
+    for (const std::string& l : read_lines((data_dir().parent_path().parent_path() / "README.md").string()))
+        readme += l + "\n";
+    EXPECT_TRUE(has(readme, "| 0 | ran its command input file to the end")) << readme;
+    EXPECT_TRUE(has(readme, "| 3 | ran every command, but a conversion")) << readme;
+    EXPECT_TRUE(has(readme, "RUN ENDED WITH A CONVERSION THAT LEFT OUT WHAT ITS ACCOUNT LISTS.")) << readme;
+    EXPECT_TRUE(has(readme, "FIRST CONVERSION WITH LOSSES, AT LINE")) << readme;
 }
 
 }  // namespace

@@ -386,8 +386,17 @@ struct Units {
     int model = 40, fem = 50, chk = 51, usf = 52, jnl = 53, ros = 54, cmb = 56;
 };
 
-// The message of NUMBER with its value (SACMSG).
-void SACMSG(int number, std::int64_t ivalue, std::string_view text);
+// The message of NUMBER with its value (SACMSG); MORE, when given, adds
+// lines of its own under the message's (one per part between newlines,
+// taken as they stand, never as fields) before it is shown.
+void SACMSG(int number, std::int64_t ivalue, std::string_view text, std::string_view more = {});
+
+// TEXT without its leading and trailing blanks.
+inline std::string_view trimmed_view(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
 
 // The line under a table-limit message: " Limit: LIMIT WHAT, the model
 // has COUNT." (severity 2).
@@ -409,8 +418,22 @@ JointName joint_name(std::string_view four);
 // (kind 2 or 3, in either order): one pass over the members.
 std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Model& m);
 
-// The first joint of NAME (from 1); message 53 and 0 when there is none.
-int FNDJNT(const Model& m, const JointName& name);
+// FNDJNT: the first joint of NAME (from 1); 0 when there is none, after
+// message 53 with the lines NAMED_BY() gives under it: what named the
+// joint (a member's end or reference joint, a plate's corner, a support, a
+// joint load). NAMED_BY is called only then.
+template <typename NamedBy>
+int FNDJNT(const Model& m, const JointName& name, NamedBy&& named_by) {
+    if (const int number = m.joint_index.find(name); number != 0) return number;
+    SACMSG(53, 0, name.view(), named_by());
+    return 0;
+}
+// The words that name member I (from 0) in a message: "member 3, from
+// joint 101 to joint 102".
+std::string member_words(const Model& m, std::size_t i);
+// The words that name load line I of case C (both from 0): "load case 2
+// (LC2), line 4: UNIF on joints 103 104".
+std::string load_words(const Model& m, std::size_t c, std::size_t i);
 // ROTMEM: a member's local y and z axes turned about its x axis by ANGLE
 // degrees (y' = c y + s z, z' = -s y + c z).
 void ROTMEM(double angle, std::span<double, 3> y, std::span<double, 3> z);
@@ -472,7 +495,9 @@ struct Scan {
 // The build steps.
 [[nodiscard]] int MATSRT(Model& m);
 [[nodiscard]] int MEMAXS(Model& m, const Units& u);
-[[nodiscard]] int revload(Model& m);
+// Member loads turned to their members' direction; a member load outside
+// its member is refused (reported, counted lost, written as no load).
+[[nodiscard]] int revload(Model& m, const Units& u);
 [[nodiscard]] int SEGMEM(Model& m, const Units& u);
 
 // The output factors of the driver.

@@ -260,9 +260,7 @@ TEST(Messages, FilesAndCardsAreNamedWithoutStrayFields) {
                 dir, test::small_model({card({{1, "MEMBER"}, {8, " 101"}, {12, other}, {17, "BM1"}})}), Dialect::kSacs);
             EXPECT_EQ(r.status, kConversionFailed) << r.screen;
             EXPECT_NE(r.screen.find("coordinates not found"), std::string::npos) << r.screen;
-            EXPECT_TRUE(r.screen.find("in member      2 of the member cards") != std::string::npos ||
-                        r.screen.find("in the member card:") != std::string::npos)
-                << r.screen;
+            EXPECT_NE(r.screen.find("end B of member 2, from joint 101 to joint"), std::string::npos) << r.screen;
             EXPECT_NE(r.screen.find(std::string(other).substr(1)), std::string::npos) << r.screen;
             EXPECT_EQ(r.screen.find("$$"), std::string::npos) << r.screen;
         }

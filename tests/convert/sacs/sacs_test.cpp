@@ -391,8 +391,10 @@ TEST(Convert, FailedConversionsKeepEveryOutputOfTheLastGoodOne) {
 // it) is refused before any output is touched: the outputs of the last
 // good conversion stay. Before, the cut card was read as far as it went
 // (a joint at Z = 0.01 m, a group with E, density and yield 0) and the
-// outputs replaced, with exit 0. A file that ends at a line end, one whose
-// last line is END and one whose last line is a comment convert.
+// outputs replaced, with exit 0. A file cut at a line end is refused too:
+// a model file ends with its END card, and without it the cards after the
+// cut are gone (before, it converted with exit 0). A file whose last line
+// is END, or a comment after END, converts.
 TEST(Convert, AModelFileCutInsideItsLastCardIsRefused) {
     brx::test::TempDir dir(true);
     ASSERT_EQ(convert(dir, metric_model()).status, kConversionDone);
@@ -408,15 +410,19 @@ TEST(Convert, AModelFileCutInsideItsLastCardIsRefused) {
         const char* what;
         std::string text;
         bool refused;
+        const char* message;  // the first line of the refusal
     };
+    constexpr const char* kInside = "ERROR - The model file ends inside a card: its last line, line";
+    constexpr const char* kNoEnd = "ERROR - The model file has no END card: it ends at line";
     const Case cases[] = {
         {"inside the Z of the last joint", text(13, card({{1, "JOINT"}, {7, " 103"}, {12, "  20.00"}, {26, "  1"}})),
-         true},
-        {"after the wall of a group", text(5, card({{1, "GRUP"}, {6, "LG1"}, {18, " 50.00"}, {24, " 2.000"}})), true},
-        {"at a line end, no END card", text(14, ""), false},
-        {"END without its end of line", text(22, "END"), false},
-        {"a comment without its end of line", text(23, "END\n* cut"), false},
-        {"a comment after the last card", text(14, "* cut"), false},
+         true, kInside},
+        {"after the wall of a group", text(5, card({{1, "GRUP"}, {6, "LG1"}, {18, " 50.00"}, {24, " 2.000"}})), true,
+         kInside},
+        {"at a line end, no END card", text(14, ""), true, kNoEnd},
+        {"END without its end of line", text(22, "END"), false, nullptr},
+        {"a comment without its end of line", text(23, "END\n* cut"), false, nullptr},
+        {"a comment after the last card", text(14, "* cut"), true, kNoEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,14 +433,17 @@ TEST(Convert, AModelFileCutInsideItsLastCardIsRefused) {
         const int status = convert_model(rq);
         if (!c.refused) {
             EXPECT_EQ(status, kConversionDone) << s.screen();
+            // The good outputs again, as the refusals after it must keep them.
             ASSERT_EQ(convert(dir, metric_model()).status, kConversionDone);
+            for (std::size_t k = 0; k < std::size(outputs); ++k) good[k] = brx::test::read_file(dir.file(outputs[k]));
             continue;
         }
         EXPECT_EQ(status, kConversionFailed) << s.screen();
-        EXPECT_NE(s.screen().find("ERROR - The model file ends inside a card: its last line, line"), std::string::npos)
-            << s.screen();
-        EXPECT_NE(s.screen().find("has no end of line, and no END card came before it:\n"), std::string::npos)
-            << s.screen();
+        EXPECT_NE(s.screen().find(c.message), std::string::npos) << s.screen();
+        if (c.message == kInside) {
+            EXPECT_NE(s.screen().find("has no end of line, and no END card came before it:\n"), std::string::npos)
+                << s.screen();
+        }
         EXPECT_EQ(s.screen().find("Conversion Finished"), std::string::npos) << s.screen();
         for (std::size_t k = 0; k < std::size(outputs); ++k)
             EXPECT_EQ(brx::test::read_file(dir.file(outputs[k])), good[k]) << outputs[k];
