@@ -59,13 +59,17 @@ void add_problems(OutputCensus& census, const std::vector<ReferenceProblem>& pro
     for (const ReferenceProblem& p : problems) census.unresolved(p.account, p.label, p.reason, p.what);
 }
 
-// Records of a census walk of the working file are read with this room.
+// Records of a census walk of the working file are read with this room;
+// references held before they are resolved and let go.
 constexpr int kWalkRoom = 65536;
+constexpr std::size_t kHeldMost = 65536;
 
 // The references of every record of the selected superelement that names
 // something, resolved in it: 0, or the status of a walk that failed.
 int working_file_references(OutputCensus& census) {
     refs::References references;
+    refs::WorkingTargets targets;
+    std::vector<ReferenceProblem> found;
     std::vector<float> w(kWalkRoom, 0.0f);
     for (const refs::Naming& n : refs::naming_types()) {
         int st = SFIR73(n.type, 0);
@@ -79,9 +83,10 @@ int working_file_references(OutputCensus& census) {
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent && ierr != rc::kLongerThanBuffer)
                 break;
             references.record(n.type, std::span<const float>(w).first(static_cast<std::size_t>(std::clamp(nw, 0, kWalkRoom))));
+            if (references.held() >= kHeldMost) references.flush(targets, found);
         }
     }
-    refs::WorkingTargets targets;
+    add_problems(census, found);
     add_problems(census, references.resolve(targets));
     return 0;
 }

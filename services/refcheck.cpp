@@ -29,6 +29,8 @@ namespace refs {
 
 namespace {
 constexpr int kFirstRoom = 1028;
+// References held before they are resolved and let go.
+constexpr std::size_t kHeldMost = 65536;
 }  // namespace
 
 int WorkingTargets::get(std::string_view type, std::span<const int> refs, int nref) {
@@ -51,13 +53,19 @@ int WorkingTargets::get(std::string_view type, std::span<const int> refs, int nr
 std::span<const float> WorkingTargets::got() const { return std::span<const float>(buffer_).first(static_cast<std::size_t>(nw_)); }
 
 bool WorkingTargets::keyed_by(std::string_view type, int word, int& nref) {
-    int ind = 0, irec = 0, st = 0;
-    IDGR73(type, ind, nref, irec, st);
-    if (ind == 0) {
+    const auto [it, fresh] = keyed_.try_emplace(type, -1);
+    if (fresh) {
+        int ind = 0, irec = 0, st = 0, n = 0;
+        IDGR73(type, ind, n, irec, st);
+        // -1: no such data group; else its NREF, and 10 more when keyed by word 3.
+        it->second = ind == 0 ? -1 : n + (irec == 3 && n == 1 ? 10 : 0);
+    }
+    if (it->second < 0) {
         nref = -1;
         return false;
     }
-    const int key = irec == 3 && nref == 1 ? 3 : 2;
+    nref = it->second % 10;
+    const int key = it->second >= 10 ? 3 : 2;
     return nref == 1 && key == word;
 }
 
@@ -92,7 +100,7 @@ const std::vector<std::string_view>& WorkingTargets::definers(const Target& t, l
     // the numbers found are kept.
     if (t.definers.size() == 1) {
         std::unordered_set<long long>& found = found_one_[&t];
-        one_.assign(1, t.definers[0].type);
+        if (one_.size() != 1 || one_[0] != t.definers[0].type) one_.assign(1, t.definers[0].type);
         if (found.count(number) != 0) return one_;
         if (!defines(t.definers[0])) return none_;
         found.insert(number);
@@ -200,26 +208,36 @@ int result_points(std::span<const float> w) {
     return with_values;
 }
 
-// The records of RUN read back into REFERENCES.
-void read_back(const WrittenRun& run, WorkingTargets& reader, References& references) {
+// The records of RUN read back into REFERENCES: a run of one reference
+// value in runs of records got at once, any other record by GRES73 (a
+// chain of records of one identification to its end).
+void read_back(const WrittenRun& run, WorkingTargets& reader, References& references,
+               std::vector<ReferenceProblem>& found) {
     const std::string type(run.data_type());
+    int ind = 0, nref = 0, irec = 0, ist = 0;
+    IDGR73(type, ind, nref, irec, ist);
+    RecordRun got;
     for (int k = 0; k < run.count; ++k) {
+        if (references.held() >= kHeldMost) references.flush(reader, found);
         const std::array<int, 3> r = run.refs(k);
+        if (run.nref == 1 && !got.holds(r[0]) && run.count > 1)
+            get_record_run(type, r[0], std::min(run.count - k, kRecordRunMost), kFirstRoom, got);
+        if (run.nref == 1 && got.holds(r[0]) && got.was_got(r[0])) {
+            references.record(type, got.record(r[0]));
+            continue;
+        }
         const int st = reader.get(type, r, std::max(run.nref, 1));
         if (st != 0 || reader.got().empty()) {
             references.unread(type, r[0], st);
             continue;
         }
         references.record(type, reader.got());
+        if (irec != 5) continue;
         // Further records of the same identification (a chain of loads).
         for (int more = 0; more < kLongestChain; ++more) {
             FixedText id(8, type);
             std::vector<float>& b = reader.buffer();
             int nw = 0, maxnw = static_cast<int>(b.size()), ierr = 0;
-            if (run.nref < 2) break;
-            int ind = 0, nref = 0, irec = 0, ist = 0;
-            IDGR73(type, ind, nref, irec, ist);
-            if (irec != 5) break;
             GREC73(id, nw, b, maxnw, ierr);
             if (ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent) break;
             references.record(type, std::span<const float>(b).first(static_cast<std::size_t>(std::clamp(nw, 0, maxnw))));
@@ -258,8 +276,9 @@ std::vector<ReferenceProblem> check_written_references() {
             if (st < 0 || st == rc::kReferenceNotFound || iref != superelement) continue;
             refs::References references;
             refs::WorkingTargets targets;
-            for (const WrittenRun& run : runs) refs::read_back(run, targets, references);
-            std::vector<ReferenceProblem> found = references.resolve(targets);
+            std::vector<ReferenceProblem> found;
+            for (const WrittenRun& run : runs) refs::read_back(run, targets, references, found);
+            for (ReferenceProblem& p : references.resolve(targets)) found.push_back(std::move(p));
             for (ReferenceProblem& p : found) {
                 if (log.saved.size() > 1 || superelement != 1)
                     p.what = "superelement " + std::to_string(superelement) + ": " + p.what;

@@ -311,8 +311,7 @@ std::string not_fitting(const Target& t) {
 
 }  // namespace
 
-std::vector<ReferenceProblem> References::resolve(Targets& targets) const {
-    std::vector<ReferenceProblem> out;
+void References::flush(Targets& targets, std::vector<ReferenceProblem>& out) {
     for (const Unread& u : unread_)
         out.push_back({AccountKind::kCards, "records", "does not read back",
                        u.type + " " + number_text(u.key) + " does not read back (status " + number_text(u.status) + ")"});
@@ -323,13 +322,14 @@ std::vector<ReferenceProblem> References::resolve(Targets& targets) const {
     for (const Named& r : named_) {
         const Target* t = target(r.field->kind);
         if (t == nullptr) continue;
-        const std::string what = std::string(r.from->type) + " " + number_text(r.from_number) +
-                                 (r.from->definition_word > 0
-                                      ? std::string(r.from->element_result ? ", element " : ", node ") + number_text(r.item)
-                                      : std::string()) +
-                                 " names " +
-                                 std::string(reference_kind_name(t->reference)) + " " + number_text(r.number);
+        // The words of a problem are made only for a problem.
         const auto problem = [&](std::string reason, std::string_view more = {}) {
+            const std::string what =
+                std::string(r.from->type) + " " + number_text(r.from_number) +
+                (r.from->definition_word > 0
+                     ? std::string(r.from->element_result ? ", element " : ", node ") + number_text(r.item)
+                     : std::string()) +
+                " names " + std::string(reference_kind_name(t->reference)) + " " + number_text(r.number);
             out.push_back({r.from->account, label_of(*t), std::move(reason), what + std::string(more)});
         };
         Fit fit{false, {}, true, {}};
@@ -366,9 +366,10 @@ std::vector<ReferenceProblem> References::resolve(Targets& targets) const {
         if (!fits) problem(not_fitting(*t), " (" + std::string(last_found->front()) + ")");
     }
     for (const ValueCount& c : counts_) {
-        const std::string what = std::string(c.from->type) + " " + number_text(c.result_case) + ", " +
-                                 (c.alternative != 0 || c.from->element_result ? "element " : "node ") +
-                                 number_text(c.item);
+        const auto what_of = [&] {
+            return std::string(c.from->type) + " " + number_text(c.result_case) + ", " +
+                   (c.alternative != 0 || c.from->element_result ? "element " : "node ") + number_text(c.item);
+        };
         const Target* dt = nullptr;
         for (const Field& f : c.from->fields)
             if (f.word == c.from->definition_word) dt = target(f.kind);
@@ -386,7 +387,7 @@ std::vector<ReferenceProblem> References::resolve(Targets& targets) const {
             if (points < 0) {
                 out.push_back({AccountKind::kCards, "result point alternative references",
                                "names a result point alternative that is not there",
-                               what + " names result point alternative " + number_text(c.alternative)});
+                               what_of() + " names result point alternative " + number_text(c.alternative)});
                 continue;
             }
         }
@@ -395,9 +396,17 @@ std::vector<ReferenceProblem> References::resolve(Targets& targets) const {
         const long long want = static_cast<long long>(codes) * points * (cplx == 1 ? 2 : 1);
         if (want != c.values)
             out.push_back({AccountKind::kCards, "result values", "holds a value count its definition does not give",
-                           what + " holds " + number_text(c.values) + " values where definition " +
+                           what_of() + " holds " + number_text(c.values) + " values where definition " +
                                number_text(c.definition) + " gives " + number_text(want)});
     }
+    unread_.clear();
+    named_.clear();
+    counts_.clear();
+}
+
+std::vector<ReferenceProblem> References::resolve(Targets& targets) {
+    std::vector<ReferenceProblem> out;
+    flush(targets, out);
     // Element numbers: each once, and within what a 4-byte real holds exactly.
     std::vector<std::int64_t> numbers = element_numbers_;
     std::sort(numbers.begin(), numbers.end());

@@ -111,9 +111,14 @@ public:
     // A record that could not be read back: TYPE, its first reference
     // value KEY, the status STATUS.
     void unread(std::string_view type, long long key, int status);
-    // What does not resolve in TARGETS.
-    [[nodiscard]] std::vector<ReferenceProblem> resolve(Targets& targets) const;
-    [[nodiscard]] bool empty() const { return named_.empty() && counts_.empty() && hierarchy_.empty() && unread_.empty(); }
+    // What does not resolve in TARGETS, of every record given.
+    [[nodiscard]] std::vector<ReferenceProblem> resolve(Targets& targets);
+    // The references of the records given since the last flush resolved
+    // in TARGETS (what does not onto OUT) and let go: a long walk keeps
+    // what it met in pieces. Element numbers and hierarchy entries stay to
+    // the end (resolve).
+    void flush(Targets& targets, std::vector<ReferenceProblem>& out);
+    [[nodiscard]] std::size_t held() const { return named_.size() + counts_.size(); }
 
 private:
     struct Named {
@@ -214,6 +219,7 @@ private:
     std::map<std::pair<const Target*, long long>, std::vector<std::string_view>> found_;
     std::vector<std::string_view> none_, one_;
     std::map<const Target*, bool> holds_;
+    std::map<std::string_view, int> keyed_;  // by definer type: see keyed_by
     std::map<std::string, std::unordered_set<long long>> walked_;
     std::unordered_map<long long, int> element_types_;
     std::map<std::pair<std::string, long long>, int> codes_;
