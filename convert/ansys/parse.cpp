@@ -598,7 +598,7 @@ int Parser::input_file(std::string_view text) {
         read_left_out(AccountKind::kCards, "commands", "/INPUT: " + std::string(why));
         MSGPUT(widened("Line $ reads the commands of another file (/INPUT), which is not read:", {width_of(line_no_)}));
         MSGFIN(line_no_);
-        MSGATX(0, shown(path.empty() ? name.substr(0, 60) : path.substr(0, 200)));
+        MSGATX(1, shown(path.empty() ? name.substr(0, 60) : path.substr(0, 200)));
         MSGPUT(std::string(why));
         MSGUSE(2);
         return 0;
@@ -639,7 +639,7 @@ int Parser::input_file(std::string_view text) {
     included_.push_back(std::move(in));
     line_no_ = 0;
     MSGPUT("Reading the commands of the file /INPUT names:");
-    MSGATX(0, shown(path.substr(0, 200)));
+    MSGATX(1, shown(path.substr(0, 200)));
     MSGUSE(0);
     return 0;
 }
