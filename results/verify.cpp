@@ -8,7 +8,8 @@
 //    tolerance and the relative tolerance times the reference value;
 //  - two records of different length differ (the length is word 1);
 //  - the top superelement collects every result case it lacks; what it got
-//    before a violation stops the walk stays, with a DATE record;
+//    before a violation stops the walk stays, with a DATE record, except
+//    in the check before a copy, which puts it back and refuses the copy;
 //  - a data type whose verification is switched off is never compared and
 //    never fails a comparison.
 #include <algorithm>
