@@ -3,6 +3,8 @@
 // opened again as it was.
 #include "app/internal/changes.h"
 
+#include <utility>
+
 #include "base/message.h"
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
@@ -210,7 +212,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
             if (interrupt_count() != before && INPTRM()) drop_abort_request();
         }
     } abort_belongs{mark.interrupts};
-    const bool stopped = interrupt_count() != mark.interrupts;
+    // A command whose outputs stood before the stop came is not stopped.
+    const int placed_at = std::exchange(s.outputs_placed_at, -1);
+    const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
     const bool dangling = check_references && references_dangle(stopped);
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
