@@ -13,6 +13,11 @@
 //    BGRAV (a dead load), BNBCD (a support);
 //  - the .ROS file is counted here: a wave a SEA card, a current point a
 //    line of a CRNT block but its last (the profile's end the block adds);
+//  - the references of the .FEM file are checked by the services' table
+//    (services/references.h): an element's nodes, material, section or
+//    thickness, unit vector, fixation and eccentricity, a load's node or
+//    element; one that does not resolve is an item left out in the
+//    account, lost (no reason of the converter's written list is one);
 //  - both are read on the units that wrote them, rewound: never reopened
 //    by name, which another session converting in the folder may hold.
 #include <span>
@@ -72,13 +77,17 @@ int wave_input_census(int unit, OutputCensus& census) {
 
 }  // namespace
 
+OutputCensus fem_census(int unit, int& status) {
+    return formatted_unit_census(unit, kFemRules, status, kConvertSacsReferences);
+}
+
 int census_of_outputs(const Units& u) {
     for (int unit : {u.fem, u.ros}) {
         if (const int st = recio::flush(unit); st != 0) return st;
     }
     if (const int st = recio::rewind(u.fem); st != 0) return st;
     int status = 0;
-    OutputCensus census = formatted_unit_census(u.fem, kFemRules, status, kConvertSacsReferences);
+    OutputCensus census = fem_census(u.fem, status);
     if (status != 0) return status;
     if (const int st = wave_input_census(u.ros, census); st != 0) return st;
     current_account().written(census);

@@ -529,6 +529,10 @@ struct Writer;
 // on their units, rewound) handed to the account: 0, or the I/O status of
 // a read that failed.
 [[nodiscard]] int census_of_outputs(const Units& u);
+// The census of a .FEM file open on UNIT, from where the unit stands: its
+// records by the converter's rules and its references checked. STATUS: 0,
+// or the I/O status of a read that failed.
+[[nodiscard]] OutputCensus fem_census(int unit, int& status);
 
 // The section properties of a shape row (the records of WRITSECT): 16
 // values of GBEAMG after n and 0, in the units of the shape.

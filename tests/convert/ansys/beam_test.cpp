@@ -104,7 +104,7 @@ const char* kBeams =
 // neither its torsional section modulus nor its product of inertia and
 // static moments: the WRITE counts them as left out, and fails the run.
 ::testing::AssertionResult section_values_lost(const RunResult& w) {
-    if (w.exit_code == 1 && has(w.out, "1 left out: product of inertia, torsional section modulus or static"))
+    if (w.exit_code == 3 && has(w.out, "1 left out: product of inertia, torsional section modulus or static"))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "exit code " << w.exit_code << "\n" << w.out;
 }
@@ -248,7 +248,7 @@ TEST(WriteAnsysBeams, LoadsByLocationReadBackAsByNumber) {
         if (release[0] == '2') {
             // Both WRITEs count the section's values the real constants lose.
             EXPECT_EQ(times_in(w.out, "1 left out: product of inertia, torsional section modulus or static"), 2u);
-            ASSERT_EQ(w.exit_code, 1) << w.out;
+            ASSERT_EQ(w.exit_code, 3) << w.out;
         } else {
             ASSERT_EQ(w.exit_code, 0) << w.out;
         }

@@ -96,20 +96,20 @@ TEST(SolutionSections, EveryCommandIsReadOrCounted) {
     struct Case {
         const char* what;
         std::string solution;  // the lines after /SOLU
-        int exit_code;
+        int exit_code;         // 0, or 3 with losses the account lists
         std::string said;      // a line of the output
         float ex = 2.1e11f;    // the material's EX in the working file
         std::size_t sets = 0;  // GSETMEMB records
     };
     const Case cases[] = {
         {"a material changed for the solution", "MP,EX,1,7E10\nSOLVE\n", 0, "", 7.0e10f},
-        {"a material changed after a load step", "SOLVE\nMP,EX,1,7E10\nSOLVE\n", 1,
+        {"a material changed after a load step", "SOLVE\nMP,EX,1,7E10\nSOLVE\n", 3,
          "1 left out: changed after a load step: the working file holds one"},
-        {"a word this reader does not know", "FROBNICATE,1\nSOLVE\n", 1, "FROBNICATE: not a command this reader knows"},
+        {"a word this reader does not know", "FROBNICATE,1\nSOLVE\n", 3, "FROBNICATE: not a command this reader knows"},
         {"a component", "CMBLOCK,FEET,NODE,       2\n(8i10)\n         1         4\nSOLVE\n", 0, "", 2.1e11f, 1},
-        {"model input", "N,10,1,1,1\nSOLVE\n", 1, "N: model input in a solution section: not read"},
+        {"model input", "N,10,1,1,1\nSOLVE\n", 3, "N: model input in a solution section: not read"},
         {"a block of model input", "NBLOCK,6,SOLID\n(3i8,6e16.9)\n      10       0       0 1.0\nN,R5.3,LOC,-1\nSOLVE\n",
-         1, "NBLOCK: model input in a solution section: not read"},
+         3, "NBLOCK: model input in a solution section: not read"},
         {"controls", "AUTOTS,ON\nNSUBST,10\nOUTRES,ALL,ALL\nSOLVE\n", 0,
          "3 left out (harmless): solution, output and numbering controls"},
     };
@@ -160,18 +160,18 @@ TEST(InputFiles, AreReadAtTheirPlaceOrCounted) {
          {{"one.inp", "/INPUT,two.inp\n"}, {"two.inp", loads}},
          0,
          ""},
-        {"a file that is not there", "/INPUT,missing,inp\n" + loads, {}, 1, "/INPUT: the file is not there"},
+        {"a file that is not there", "/INPUT,missing,inp\n" + loads, {}, 3, "/INPUT: the file is not there"},
         {"a loop",
          "/INPUT,self,inp\n",
          {{"self.inp", loads + "/INPUT,self,inp\n"}},
-         1,
+         3,
          "/INPUT: it names a file that is being read (a loop)"},
         {"the main file itself",
          "/INPUT,model,cdb\n" + loads,
          {},
-         1,
+         3,
          "/INPUT: it names a file that is being read (a loop)"},
-        {"nested too deep", "/INPUT,c1,inp\n" + loads, chain, 1, "/INPUT: files read by /INPUT nest deeper than 8"},
+        {"nested too deep", "/INPUT,c1,inp\n" + loads, chain, 3, "/INPUT: files read by /INPUT nest deeper than 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,10 +6,13 @@
 // the load.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "convert/sacs/internal/model.h"
 #include "convert/sacs/sacs.h"
+#include "platform/recio.h"
 #include "services/account.h"
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
@@ -217,22 +220,12 @@ TEST(Checks, AJointOrMemberNotFoundIsNamedWithWhatNamedIt) {
         return test::small_model({card({{1, "LOAD"}}), card({{1, "LOADCN"}, {7, "1"}}), line});
     };
     // Joints named by letters: the member list looks every end up.
-    const std::vector<std::string> lettered = {card({{1, "OPTIONS"}, {14, "MN"}}),
-                                               card({{1, "GRUP"}}),
-                                               card({{1, "GRUP"},
-                                                     {6, "BM1"},
-                                                     {18, " 50.00"},
-                                                     {24, " 2.000"},
-                                                     {31, "21.00"},
-                                                     {36, " 8.00"},
-                                                     {41, "35.50"},
-                                                     {71, "  7.85"}}),
-                                               card({{1, "MEMBER"}}),
-                                               card({{1, "MEMBER"}, {8, "  A1"}, {12, "  Z9"}, {17, "BM1"}}),
-                                               card({{1, "JOINT"}}),
-                                               card({{1, "JOINT"}, {7, "  A1"}}),
-                                               card({{1, "JOINT"}, {7, "  B2"}, {12, "  10.00"}}),
-                                               "END"};
+    std::vector<std::string> lettered =
+        replaced("MEMBER  101", card({{1, "MEMBER"}, {8, "  A1"}, {12, "  Z9"}, {17, "BM1"}}));
+    for (std::string& c : lettered) {
+        if (c.starts_with("JOINT  101")) c.replace(6, 4, "  A1");
+        if (c.starts_with("JOINT  102")) c.replace(6, 4, "  B2");
+    }
     struct Case {
         const char* what;
         std::vector<std::string> model;
@@ -282,6 +275,117 @@ TEST(Checks, AJointOrMemberNotFoundIsNamedWithWhatNamedIt) {
         const auto next = r.screen.find('\n', at);
         ASSERT_NE(next, std::string::npos) << r.screen;
         EXPECT_EQ(r.screen.find(c.named, next), r.screen.find_first_not_of(" *", next + 1)) << r.screen;
+    }
+}
+
+// The lines of a .FEM file with value K (from 0) of the N-th record named
+// NAME (from 0) set to V.
+std::string with_value(const std::string& fem, const std::string& name, int n, int k, double v) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < fem.size();) {
+        const std::size_t end = fem.find('\n', at);
+        lines.push_back(fem.substr(at, end - at));
+        at = end == std::string::npos ? fem.size() : end + 1;
+    }
+    int seen = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string head = lines[i].substr(0, 8);
+        if (head.substr(0, head.find_last_not_of(' ') + 1) != name || ++seen != n) continue;
+        std::string& line = lines[i + static_cast<std::size_t>(k / 4)];
+        char field[17];
+        std::snprintf(field, sizeof field, "%16.8E", v);
+        line.replace(8 + 16 * static_cast<std::size_t>(k % 4), 16, field);
+        break;
+    }
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+// The references of what CONVERT writes are checked by the census of its
+// .FEM file. The converter leaves none dangling: every element's nodes,
+// material, section or thickness, unit vector and fixation and every
+// load's node or element are records it writes, or the conversion fails
+// (a joint not found, a group not found); a member whose section is not
+// found is written with section 0, which names nothing, and is counted
+// lost by the converter itself ("member sections"). So the check is shown
+// on files made from one it wrote, with one reference broken each: the
+// census, by the converter's own rules, finds it, and the account takes it
+// as an item lost. The file as written has none.
+TEST(Checks, TheCensusOfTheFemFileChecksEveryReference) {
+    brx::test::TempDir dir(true);
+    // Members with end B releases (a fixation list), a plate of a plate
+    // group, a support, a joint load and a member load.
+    const std::vector<std::string> model = test::small_model({
+        card({{1, "MEMBER"}, {8, " 102"}, {12, " 103"}, {17, "BM1"}, {23, "000000000111"}}),
+        card({{1, "JOINT"}, {7, " 103"}, {12, "  10.00"}, {19, "  10.00"}}),
+        card({{1, "PGRUP"}}),
+        card({{1, "PGRUP"}, {7, "P01"}, {11, " 2.000"}, {18, "  21.0"}, {30, "  35.5"}, {73, " 7.85000"}}),
+        card({{1, "PLATE"}}),
+        card({{1, "PLATE"}, {7, "P001"}, {12, " 101"}, {16, " 102"}, {20, " 103"}, {28, "P01"}}),
+        card({{1, "LOAD"}}),
+        card({{1, "LOADCN"}, {7, "1"}}),
+        card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}}),
+        card({{1, "LOAD"},
+              {6, "Z"},
+              {8, " 101"},
+              {12, " 102"},
+              {17, "   1.00"},
+              {24, "   2.00"},
+              {61, "GLOB"},
+              {66, "UNIF"}}),
+    });
+    ConvertRequest rq;
+    ASSERT_EQ(test::convert_model_in(dir, model, rq).status, kConversionDone);
+    const std::string fem = brx::test::read_file(dir.file("T1.FEM"));
+    const auto census_of = [&](const std::string& text) {
+        brx::test::write_file(dir.file("crafted.FEM"), text);
+        constexpr int kUnit = 71;
+        EXPECT_EQ(recio::open(kUnit, {.file = dir.file("crafted.FEM"),
+                                      .status = recio::OpenStatus::Old,
+                                      .action = recio::Action::Read}),
+                  0);
+        int status = -1;
+        OutputCensus census = detail::fem_census(kUnit, status);
+        EXPECT_EQ(status, 0);
+        (void)recio::close(kUnit);
+        return census;
+    };
+    EXPECT_TRUE(census_of(fem).unresolved_references().empty());
+    struct Case {
+        const char* what;
+        const char* record;
+        int n, k;  // the record (from 0) and its value (from 0)
+        double value;
+        AccountKind kind;
+        const char* label;
+    };
+    // GELREF1 of member 2: material, section, fixation flag, unit vector,
+    // then the fixation list (ends A and B).
+    const Case cases[] = {
+        {"a member's material", "GELREF1", 0, 1, 9, AccountKind::kElements, "material references"},
+        {"a member's section", "GELREF1", 0, 8, 99, AccountKind::kElements, "section references"},
+        {"a member's unit vector", "GELREF1", 0, 11, 99, AccountKind::kElements, "unit vector references"},
+        {"a member's fixation", "GELREF1", 1, 13, 99, AccountKind::kElements, "fixation references"},
+        {"a plate's thickness", "GELREF1", 2, 8, 99, AccountKind::kElements, "section references"},
+        {"a member's node", "GELMNT1", 0, 4, 99, AccountKind::kElements, "node references"},
+        {"a plate's corner", "GELMNT1", 2, 6, 99, AccountKind::kElements, "node references"},
+        {"a joint load's node", "BNLOAD", 0, 4, 99, AccountKind::kLoads, "node references"},
+        {"a member load's element", "BELOAD1", 0, 4, 99, AccountKind::kLoads, "element references"},
+        {"a support's node", "BNBCD", 0, 0, 99, AccountKind::kLoads, "node references"},
+        {"an element number given twice", "GELMNT1", 1, 0, 1, AccountKind::kElements, "element numbers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OutputCensus census = census_of(with_value(fem, c.record, c.n, c.k, c.value));
+        ASSERT_EQ(census.unresolved_references().size(), 1u);
+        const auto& u = census.unresolved_references()[0];
+        EXPECT_EQ(u.kind, c.kind) << u.label;
+        EXPECT_EQ(u.label, c.label);
+        EXPECT_EQ(u.count, 1);
+        ConversionAccount a("CONVERT SACS", kHarmless);
+        a.written(census);
+        EXPECT_EQ(a.lost(), 1);
     }
 }
 
