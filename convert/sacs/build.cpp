@@ -4,6 +4,9 @@
 // (SEGMEM, with SEGLOD moving their loads).
 //
 // What holds:
+//  - a member load lies on its member: one whose position or length runs
+//    past an end (by more than the cards' resolution) is refused, named on
+//    the check file and the screen, and counted lost;
 //  - a member whose ends coincide, or whose reference joint lies on its
 //    axis, has no axis system: it is reported and the conversion ends, so no
 //    NaN reaches the .FEM file;
@@ -251,14 +254,15 @@ std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Mod
     return wanted;
 }
 
-namespace {
-
-// A length as the messages give it: in mm, to six digits.
-std::string mm(double v) {
+std::string six_digits(double v) {
     std::ostringstream s;
     s << std::setprecision(6) << v;
     return s.str();
 }
+
+namespace {
+
+std::string mm(double v) { return six_digits(v); }
 
 // A member load outside its member: on the check file and (the first
 // kListed of them) on the screen, naming the load by its case and line and

@@ -12,14 +12,16 @@
 //    message ends the conversion;
 //  - every table is checked against the work size before a row is added;
 //  - a SACS family drops its header card only when it is a bare header (the
-//    card name and blanks), so a family without one loses no data card.
+//    card name and blanks), so a family without one loses no data card;
+//  - a model file ends with its END card: one without it was cut short;
+//  - a GRUP, PGRUP or PLATE card that leaves its moduli, yield stress or
+//    density blank takes steel's, and the check file says so: no material
+//    of modulus 0 is written.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -621,9 +623,7 @@ class DefaultsTaken {
 public:
     double take(std::string_view field, double value) {
         if (!text_.empty()) text_ += ", ";
-        std::ostringstream v;
-        v << std::setprecision(6) << value;
-        text_.append(field).append(" ").append(v.str());
+        text_.append(field).append(" ").append(six_digits(value));
         return value;
     }
     // The check-file lines for the card C (WHAT names it: "GRUP card of

@@ -3,7 +3,9 @@
 // Model file (SACS .INP, StruCAD*3D .S3D): card images of up to 90 columns.
 // A card whose column 1 is blank or "*" is a comment; "END" in columns 1-3
 // ends the model. A last card without its end of line, and no END card
-// before it, is a file cut short inside that card: it is refused. Columns 1-4 name the card; the families and their columns:
+// before it, is a file cut short inside that card; a file without its END
+// card was cut at a line end: both are refused. Columns 1-4 name the card;
+// the families and their columns:
 //   JOINT   7-10 name; 12-32 X, Y, Z (F7.2, m or ft); 33-53 offsets (F7.2,
 //           cm or inch); 55-60 fixity ("111000", "PILEHD"; "ELASTI",
 //           "PERSET", StruCAD "ELASTC" mark a second card)
@@ -18,7 +20,10 @@
 //           19-48 area and three second moments (TUB, PRI); 50-76 five
 //           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2)
 //   GRUP    6-8 group; 10-16 section (blank: a tube by 18-23 diameter and
-//           24-29 wall); 31-45 E, G, yield; 70 letter; 71-76 density;
+//           24-29 wall); 31-45 E, G, yield; 70 letter; 71-76 density
+//           (blank E, G, yield, density, and those of PGRUP and PLATE:
+//           steel's in the model's units, the density that of LDOPT where
+//           it gives one, said on the check file);
 //           77-80 segment length (several consecutive cards of one group:
 //           its segments; a card of a group whose cards ended earlier is
 //           left out and counted lost)
@@ -28,6 +33,7 @@
 //           33-74); "OFFSETS" in 8-14 marks an offset card (not converted)
 //   LOAD    LOADCN (case name 7-11), LOADLB (title), load lines: 6 direction,
 //           8-15 joints, 17-59 six values, 61-64 "GLOB", 66-69 JOIN CONC UNIF
+//           (a member load outside its member is refused and counted lost)
 //   DEAD, CURR, WAVE  gravity, current profile and wave of the current case
 //   LDCOMB  8-10 combination; six pairs: factor in per cent (F7.2 at 11,
 //           21, ...) and load case name (19-20, 29-30, ...)

@@ -428,6 +428,9 @@ int FNDJNT(const Model& m, const JointName& name, NamedBy&& named_by) {
     SACMSG(53, 0, name.view(), named_by());
     return 0;
 }
+// V to six significant digits, as messages and the check file give it
+// ("21", "7.854", "-5000").
+std::string six_digits(double v);
 // The words that name member I (from 0) in a message: "member 3, from
 // joint 101 to joint 102".
 std::string member_words(const Model& m, std::size_t i);
