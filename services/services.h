@@ -287,7 +287,8 @@ void pin_file_type(int itype, FileTypeEntry entry);
 // rc::kEndOfFile / rc::kEndOfSuperelement after a complete copy of a
 // sequential file into the working file, rc::kImpossibleFileType for a copy
 // of a file onto itself, otherwise the failing routine's status (reported
-// on the print unit).
+// on the print unit), negative always: a positive status that ended the
+// copy comes back negated, so that every status from 0 up is a copy done.
 [[nodiscard]] int MRES73(int option);
 
 // ---- Superelement key selection ---------------------------------------------------
