@@ -356,6 +356,9 @@ void close_paged_unit(int lun);
 // "ERROR").
 [[nodiscard]] bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                                          std::string_view status, FixedText& answer);
+// True when FILE (by any name: a link, another path) is the working file
+// this session has open.
+[[nodiscard]] bool is_working_file(const std::string& file);
 // Close the current working file (file 1) and its extension files, then open
 // PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
