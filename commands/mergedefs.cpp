@@ -118,10 +118,37 @@ void say_renumbered(std::string_view what, int from, int to, bool equal_found) {
     MSGUSE(0);
 }
 
-void say_merged(std::string_view name) {
-    MSGPUT("DATA $$$$$$$$ IS BEING MERGED.");
-    MSGFTX(name);
-    MSGUSE(0);
+// The definitions of one data type put into the working file under the
+// numbers they get (a point record's coordinates renumbered by COORD), the
+// first one said.
+class Putter {
+public:
+    explicit Putter(std::string_view name, const std::map<int, int>* coord = nullptr) : name_(name), coord_(coord) {}
+
+    [[nodiscard]] int put(const std::vector<double>& words, bool wide, int as) {
+        std::vector<double> rec = words;
+        rec[1] = as;
+        if (coord_ != nullptr) rec[kAlternativeWord - 1] = mapped(*coord_, whole(rec[kAlternativeWord - 1]));
+        if (!said_) {
+            MSGPUT("DATA $$$$$$$$ IS BEING MERGED.");
+            MSGFTX(name_);
+            MSGUSE(0);
+            said_ = true;
+        }
+        return merge_put(name_, rec, static_cast<int>(rec.size()), wide);
+    }
+
+private:
+    std::string_view name_;
+    const std::map<int, int>* coord_;
+    bool said_ = false;
+};
+
+// The number before the first new one: past the working file's highest
+// (TOP) and every number the merged file defines (up to DEFINED) or names
+// (which keep theirs where they can).
+int last_in_use(int top, int defined, const std::set<int>& named) {
+    return std::max({top, defined, named.empty() ? 0 : *named.rbegin()});
 }
 
 }  // namespace
@@ -193,32 +220,23 @@ int MergedDefinitions::bring_kind(std::size_t k, const std::set<int>& named, Def
     std::map<int, int>& to = numbers.number[k];
     int top = 0;
     if (const int st = highest(name, top); st < 0) return st;
-    // New numbers go past every number in use: the working file's, and those
-    // the merged file defines or names (which keep theirs where they can).
-    int next = top;
-    if (!defs_[k].empty()) next = std::max(next, defs_[k].rbegin()->first);
-    if (!named.empty()) next = std::max(next, *named.rbegin());
+    int next = last_in_use(top, defs_[k].empty() ? 0 : defs_[k].rbegin()->first, named);
     std::vector<float> buf;
     int nw = 0;
-    bool announced = false;
-    const auto write = [&](const Def& d, int as) {
-        std::vector<double> rec = d.words;
-        rec[1] = as;
-        if (!announced) say_merged(name);
-        announced = true;
-        return merge_put(name, rec, static_cast<int>(rec.size()), d.wide);
-    };
+    Putter putter(name);
     for (const auto& [n, d] : defs_[k]) {
-        if (!kKinds[k].all && !named.count(n)) continue;  // nothing merged names it
+        const bool wanted = named.count(n) > 0;
+        if (!wanted && !kKinds[k].all) continue;  // nothing merged names it
         const std::array<int, 1> ref = {n};
         const int got = working_record(name, ref, buf, nw);
         if (got < 0) return got;
         if (got == 1) {
-            if (const int st = write(d, n); st != 0) return st;
+            if (const int st = putter.put(d.words, d.wide, n); st != 0) return st;
             to[n] = n;
             continue;
         }
-        if (same(d.words, nullptr, buf, nw)) {
+        // One nothing names is merged only where the working file has none.
+        if (!wanted || same(d.words, nullptr, buf, nw)) {
             to[n] = n;
             continue;
         }
@@ -232,7 +250,7 @@ int MergedDefinitions::bring_kind(std::size_t k, const std::set<int>& named, Def
         }
         const int as = equal != 0 ? equal : ++next;
         if (equal == 0)
-            if (const int st = write(d, as); st != 0) return st;
+            if (const int st = putter.put(d.words, d.wide, as); st != 0) return st;
         to[n] = as;
         say_renumbered(name, n, as, equal != 0);
     }
@@ -244,20 +262,10 @@ int MergedDefinitions::bring_points(DefinitionNumbers& numbers) const {
     const std::map<int, int>& coord = numbers.number[kCoordinates];
     int top = 0;
     if (const int st = highest(kName, top); st < 0) return st;
-    int next = top;
-    if (!points_.empty()) next = std::max(next, points_.rbegin()->first);
-    if (!alternatives_named_.empty()) next = std::max(next, *alternatives_named_.rbegin());
+    int next = last_in_use(top, points_.empty() ? 0 : points_.rbegin()->first, alternatives_named_);
     std::vector<float> buf;
     int nw = 0;
-    bool announced = false;
-    const auto write = [&](const Def& d, int alt) {
-        std::vector<double> rec = d.words;
-        rec[1] = alt;
-        rec[kAlternativeWord - 1] = mapped(coord, whole(rec[kAlternativeWord - 1]));
-        if (!announced) say_merged(kName);
-        announced = true;
-        return merge_put(kName, rec, static_cast<int>(rec.size()), d.wide);
-    };
+    Putter putter(kName, &coord);
     // Whether every point record of ELEMS equals the working file's of
     // alternative ALT (ABSENT collects those it lacks; with none allowed,
     // a lacking one is a difference). 1 same, 0 not, or a negative status.
@@ -281,7 +289,7 @@ int MergedDefinitions::bring_points(DefinitionNumbers& numbers) const {
         if (own < 0) return own;
         if (own == 1) {
             for (const int elem : absent)
-                if (const int st = write(elems.at(elem), alt); st != 0) return st;
+                if (const int st = putter.put(elems.at(elem).words, elems.at(elem).wide, alt); st != 0) return st;
             numbers.alternative[alt] = alt;
             continue;
         }
@@ -295,7 +303,7 @@ int MergedDefinitions::bring_points(DefinitionNumbers& numbers) const {
         const int as = equal != 0 ? equal : ++next;
         if (equal == 0)
             for (const auto& [elem, d] : elems)
-                if (const int st = write(d, as); st != 0) return st;
+                if (const int st = putter.put(d.words, d.wide, as); st != 0) return st;
         numbers.alternative[alt] = as;
         say_renumbered("POINT ALTERNATIVE", alt, as, equal != 0);
     }
