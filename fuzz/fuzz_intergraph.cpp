@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<void>(close_account(st == 0));  // the verdict only marks the run
             command_loop_state().failed = false;
             command_loop_state().conversions_failed = 0;
+            command_loop_state().conversions_with_losses = 0;
         }
         (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
     }

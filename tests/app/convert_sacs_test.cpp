@@ -27,6 +27,15 @@ std::string model() {
     }));
 }
 
+// The model with a joint load in another system than GLOB: left out, and
+// the account lists it.
+std::string lossy_model() {
+    std::string lossy = model();
+    lossy.insert(lossy.rfind("END"),
+                 card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "MEMB"}, {66, "JOIN"}}) + "\n");
+    return lossy;
+}
+
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 RunResult batch(const TempDir& dir, const std::string& commands) {
@@ -159,11 +168,7 @@ TEST(ConvertSacs, SessionsConvertingInOneFolderEachGetWholeOutputs) {
 TEST(ConvertSacs, ConversionsWithListedLossesEndTheRunWithTheirOwnCode) {
     TempDir dir;
     write_file(dir.file("jacket.INP"), model());
-    // A joint load in another system than GLOB: left out, and the account
-    // lists it.
-    std::string lossy = model();
-    lossy.insert(lossy.rfind("END"),
-                 card({{1, "LOAD"}, {6, "Z"}, {8, " 102"}, {17, "  10.00"}, {61, "MEMB"}, {66, "JOIN"}}) + "\n");
+    const std::string lossy = lossy_model();
     write_file(dir.file("lossy.INP"), lossy);
     // The same cut before its END card: refused.
     write_file(dir.file("cut.INP"), lossy.substr(0, lossy.rfind("END")));
@@ -218,6 +223,25 @@ TEST(ConvertSacs, ConversionsWithListedLossesEndTheRunWithTheirOwnCode) {
     EXPECT_TRUE(has(readme, "| 3 | ran every command, but a conversion")) << readme;
     EXPECT_TRUE(has(readme, "RUN ENDED WITH A CONVERSION THAT LEFT OUT WHAT ITS ACCOUNT LISTS.")) << readme;
     EXPECT_TRUE(has(readme, "FIRST CONVERSION WITH LOSSES, AT LINE")) << readme;
+}
+
+// The journal of a run whose conversion listed its losses replays to the
+// same end: the conversion is done again, writes its outputs, and the
+// replay ends with 3 as the session did (its lines of the account are
+// comments of the journal, not commands).
+TEST(ConvertSacs, AJournalReplayOfAConversionWithListedLossesEndsWithThree) {
+    TempDir session;
+    write_file(session.file("lossy.INP"), lossy_model());
+    const RunResult first = batch(session, " CONVERT SACS-TO-FEM lossy MILLIMETER NEWTON ' ' 2\n");
+    ASSERT_EQ(first.exit_code, 3) << first.out;
+    TempDir replay;
+    write_file(replay.file("lossy.INP"), lossy_model());
+    write_file(replay.file("again.JNL"), read_file(session.file("session.JNL")));
+    const RunResult again = run_brendax({"/NAME=replay", "/FORCED-EXIT", "/COMMAND=again"}, replay.path());
+    EXPECT_EQ(again.exit_code, 3) << again.out;
+    EXPECT_TRUE(has(again.out, "FIRST CONVERSION WITH LOSSES, AT LINE")) << again.out;
+    EXPECT_TRUE(has(again.out, "CONVERT SACS-TO-FEM lossy MILLIMETER NEWTON")) << again.out;
+    EXPECT_EQ(read_file(replay.file("T2.FEM")).size(), read_file(session.file("T2.FEM")).size());
 }
 
 }  // namespace
