@@ -72,10 +72,53 @@ void note_origin(std::string_view raw) {
     auto& s = st();
     CommandOrigin& o = s.origin;
     o.file = recio::file_name(s.command_unit);
-    o.line = recio::line_number(s.command_unit);
+    o.line = command_line_number(s.command_unit);
     o.text = std::string(trim_right(raw));
     const std::size_t f = o.text.find_first_not_of(' ');
     o.text.erase(0, f == std::string::npos ? o.text.size() : f);
+}
+
+// The line RAW of a command input file (FROM_FILE), or of a script on
+// standard input, is longer than a line may be: it is not run, and the
+// input is left there, as at an answer it gives that is refused. It is
+// named, and it is where the run failed. Read for a command word, the file
+// is left as at its end (the forced exit ends the run; true: the line is
+// set); inside a command, the command is broken off (true). False: read
+// on, from the terminal.
+bool leave_input_at_long_line(const std::string& raw, bool from_file) {
+    auto& s = st();
+    CommandOrigin& o = s.origin;
+    o.file = from_file ? recio::file_name(s.command_unit) : std::string();
+    o.line = command_line_number(s.command_unit);
+    const std::size_t length = trimmed_length(raw);
+    const std::string text(trim_right(std::string_view(raw).substr(0, 40)));
+    o.text = text.substr(std::min(text.size(), text.find_first_not_of(' '))) + " ... (" + std::to_string(length) +
+             " CHARACTERS)";
+    MSGPUT("LINE " + std::to_string(o.line) + " OF");
+    MSGATX(1, (from_file ? o.file : std::string("THE STANDARD INPUT")) + ":");
+    MSGPUT("IT HOLDS " + std::to_string(length) + " CHARACTERS, MORE THAN 512: IT IS NOT RUN,");
+    MSGPUT(from_file ? "AND THE REST OF THE COMMAND INPUT FILE IS NOT READ."
+                     : "AND THE REST OF THE STANDARD INPUT IS NOT READ.");
+    MSGUSE(2);
+    if (from_file) {
+        stop_command_file();
+    } else {
+        s.stdin_left = true;
+        s.stdin_left_said = true;
+    }
+    if (!s.reading_command) {
+        s.aborted_in_file = true;
+        s.aborted_on_stdin = !from_file;
+        set_line("..");
+        return true;
+    }
+    if (from_file && FRCEXT("")) {
+        OUTLIN("PROGRAM EXIT REQUESTED FROM COMMAND LINE");
+        s.line_upper = true;
+        set_line("EXIT");
+        return true;
+    }
+    return false;
 }
 
 // Read lines until one is a command line; see the states above.
@@ -88,9 +131,17 @@ void read_new_line(std::string_view prompt) {
             s.input_exhausted = true;
             return;
         }
+        const bool from_file = !INPTRM();
+        // A script's input left before its end is read no further: as at
+        // its end.
+        if (!from_file && s.stdin_left) {
+            if (!s.stdin_left_said) OUTLIN("THE REST OF THE STANDARD INPUT IS NOT READ.");
+            s.stdin_left_said = true;
+            failures = s.try_limit;
+            continue;
+        }
         PRMOUT(prompt);
         const bool upper = s.case_option == 1;
-        const bool from_file = !INPTRM();
         std::string raw;
         bool eof = false;
         int ios = 0;
@@ -153,8 +204,8 @@ void read_new_line(std::string_view prompt) {
         }
         if (trimmed_length(raw) > static_cast<std::size_t>(kLineWidth)) {
             OUTLIN("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED");
-            if (from_file) stop_command_file();
-            ++failures;
+            if ((from_file || s.line_piped) && leave_input_at_long_line(raw, from_file)) return;
+            if (!from_file) ++failures;
             continue;
         }
         const std::size_t fnb = first_non_blank(raw);
@@ -171,9 +222,11 @@ void read_new_line(std::string_view prompt) {
             PUTLOG();
             const std::string_view text = trim_right(raw);
             // A failed write is reported and ends the journal (journal_write).
+            // One blank goes in front unless the line has one, or would then
+            // be longer than a line read back may be.
+            const bool as_read = text.front() == ' ' || text.size() >= static_cast<std::size_t>(kLineWidth);
             if (s.journal_set)
-                static_cast<void>(
-                    journal_record(text.front() == ' ' ? std::string(text) : " " + std::string(text), false));
+                static_cast<void>(journal_record(as_read ? std::string(text) : " " + std::string(text), false));
             if (from_file) OUTLIN(text);
             continue;
         }
@@ -363,6 +416,7 @@ void GETPAR(std::string_view prompt, bool& help) {
                 s.aborted_in_file = true;
                 stop_command_file();
             } else if (s.line_piped) {
+                leave_standard_input();
                 s.aborted_in_file = true;
                 s.aborted_on_stdin = true;
             }

@@ -914,6 +914,44 @@ TEST(SideFile, NoChangeStandsWithoutItsCommandInTheJournal) {
     EXPECT_GT(put_back, 0) << "no kill came before the change stood";
 }
 
+// A sync of the journal that fails with an I/O error as a command's lines
+// go on the disk ahead of its commit fails the command as a kill there
+// does once the file is opened again: the working file is put back, the
+// journal holds the command only as a comment, and a replay of the journal
+// gives the session's file.
+TEST(SideFile, AFailedSyncOfTheJournalLeavesTheCommandOnlyAsAComment) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    const auto journal_of = [](const fs::path& d) {
+        return std::vector<std::string>{"-P", (fs::canonical(d) / "journal.JNL").string()};
+    };
+    TempDir count;
+    fill(count);
+    const int all = calls_in(count.path(), job, journal_of(count.path()), {"fsync"})["fsync"];
+    ASSERT_GE(all, 2);  // the OPEN's and the CHANGE's
+    for (int when = 1; when <= all; ++when) {
+        SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
+        TempDir dir;
+        fill(dir);
+        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
+                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
+        const std::vector<std::string> watch = journal_of(dir.path());
+        spec.insert(spec.end(), watch.begin(), watch.end());
+        const Ran r = session(dir.path(), job, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE COMMAND COULD NOT BE PUT IN THE JOURNAL;")) << r.out;
+        const std::string journal = read_file(dir.file("journal.JNL"));
+        EXPECT_TRUE(live_lines(journal, " CHANGE RESULTCASE-NUMBER").empty()) << journal;
+        EXPECT_FALSE(journal_lines_of(journal, "%  ABORTED:").empty()) << journal;
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        EXPECT_TRUE(replayed(dir.path(), p.before_bytes) == read_file(dir.file("work.KIN")))
+            << "the replay gives another file\n"
+            << journal;
+    }
+}
+
 // A command that fails before its commit, after an earlier one stood
 // (journaled ahead of its commit): only the failed command becomes comments;
 // the one that stood stays journaled as it was done, and a replay of the
