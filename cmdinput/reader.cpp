@@ -15,12 +15,17 @@
 // What holds:
 //  - the line is never longer than 512 characters: a longer input line is
 //    refused with a message, never cut;
+//  - a line that holds a character no line can hold (a control character)
+//    is refused whole with a message, never changed: from a terminal the
+//    prompt comes again, from a file or a script it counts as a failed
+//    attempt (and stops the file), as a line too long does;
 //  - behind the 512th character (or behind the last non-blank while a quote
 //    is open) the line reads as a comma, and an open quote is closed there;
 //  - the accepted text repeats every quote consumed, so a parameter typed in
 //    quotes is journaled in quotes.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "base/files.h"
@@ -45,6 +50,16 @@ char at(int pos1) { return st().line[static_cast<std::size_t>(pos1 - 1)]; }
 void set_line(std::string_view text) { set_command_line(text); }
 
 }  // namespace
+
+void note_piped_refusal(std::string_view text) {
+    auto& s = st();
+    if (s.piped_refusals++ != 0) return;
+    CommandOrigin& o = s.first_piped_refusal;
+    o.file = recio::file_name(s.command_unit);
+    o.line = command_line_number(s.command_unit);
+    o.text = std::string(trim_right(text));
+    o.text.erase(0, std::min(o.text.size(), o.text.find_first_not_of(' ')));
+}
 
 void set_command_line(std::string_view text) {
     auto& s = st();
@@ -78,25 +93,55 @@ void note_origin(std::string_view raw) {
     o.text.erase(0, f == std::string::npos ? o.text.size() : f);
 }
 
+// The first character of LINE that no command line can hold, 0 when there
+// is none: a control character of ASCII (but the tab, a blank to the
+// reader), DEL, a control character of the upper half (U+0080..U+009F)
+// written in UTF-8, or a surrogate half written in UTF-8 (which a window
+// gives for none of its keys). Bytes that are no UTF-8 are taken as they
+// are (a letter of Latin-1 stays a letter).
+char32_t untakeable_character(std::string_view line) {
+    const auto byte = [&](std::size_t k) { return k < line.size() ? static_cast<unsigned char>(line[k]) : 0u; };
+    const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const unsigned b = byte(k);
+        if ((b < 0x20u && b != '\t') || b == 0x7Fu) return b;
+        // U+0080..U+009F: C2 80..C2 9F.
+        if (b == 0xC2u && byte(k + 1) >= 0x80u && byte(k + 1) <= 0x9Fu) return byte(k + 1);
+        // U+D800..U+DFFF: ED A0 80..ED BF BF.
+        if (b == 0xEDu && byte(k + 1) >= 0xA0u && byte(k + 1) <= 0xBFu && continuation(k + 2))
+            return 0xD000u | (byte(k + 1) & 0x3Fu) << 6 | (byte(k + 2) & 0x3Fu);
+    }
+    return 0;
+}
+
+// Says that a line holding the character C is not taken: it is refused
+// whole, never changed, wherever it came from (typed, pasted, a file).
+void refuse_untakeable_line(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    MSGPUT("THE LINE TYPED IS NOT TAKEN: IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
+    MSGATX(1, code);
+    MSGUSE(1);
+}
+
 // The line RAW of a command input file (FROM_FILE), or of a script on
-// standard input, is longer than a line may be: it is not run, and the
-// input is left there, as at an answer it gives that is refused. It is
-// named, and it is where the run failed. Read for a command word, the file
-// is left as at its end (the forced exit ends the run; true: the line is
-// set); inside a command, the command is broken off (true). False: read
-// on, from the terminal.
-bool leave_input_at_long_line(const std::string& raw, bool from_file) {
+// standard input, cannot be run (WHAT it holds says why: longer than a
+// line may be, a character no line can hold; TAG in short): it is not run,
+// and the input is left there, as at an answer it gives that is refused.
+// It is named, and it is where the run failed. Read for a command word,
+// the file is left as at its end (the forced exit ends the run; true: the
+// line is set); inside a command, the command is broken off (true). False:
+// read on, from the terminal.
+bool leave_input_at(const std::string& raw, bool from_file, const std::string& what, const std::string& tag) {
     auto& s = st();
     CommandOrigin& o = s.origin;
     o.file = from_file ? recio::file_name(s.command_unit) : std::string();
     o.line = command_line_number(s.command_unit);
-    const std::size_t length = trimmed_length(raw);
-    const std::string text(trim_right(std::string_view(raw).substr(0, 40)));
-    o.text = text.substr(std::min(text.size(), text.find_first_not_of(' '))) + " ... (" + std::to_string(length) +
-             " CHARACTERS)";
+    const std::string text(trim_right(std::string_view(raw).substr(0, 30)));
+    o.text = text.substr(std::min(text.size(), text.find_first_not_of(' '))) + " ... (" + tag + ": NOT RUN)";
     MSGPUT("LINE " + std::to_string(o.line) + " OF");
     MSGATX(1, (from_file ? o.file : std::string("THE STANDARD INPUT")) + ":");
-    MSGPUT("IT HOLDS " + std::to_string(length) + " CHARACTERS, MORE THAN 512: IT IS NOT RUN,");
+    MSGPUT("IT HOLDS " + what + ": IT IS NOT RUN,");
     MSGPUT(from_file ? "AND THE REST OF THE COMMAND INPUT FILE IS NOT READ."
                      : "AND THE REST OF THE STANDARD INPUT IS NOT READ.");
     MSGUSE(2);
@@ -204,8 +249,21 @@ void read_new_line(std::string_view prompt) {
         }
         if (trimmed_length(raw) > static_cast<std::size_t>(kLineWidth)) {
             OUTLIN("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED");
-            if ((from_file || s.line_piped) && leave_input_at_long_line(raw, from_file)) return;
+            const std::string length = std::to_string(trimmed_length(raw)) + " CHARACTERS";
+            if ((from_file || piped) && leave_input_at(raw, from_file, length + ", MORE THAN 512", length)) return;
             if (!from_file) ++failures;
+            continue;
+        }
+        if (const char32_t c = untakeable_character(trim_right(raw)); c != 0) {
+            // Refused whole, typed or pasted into the window as at a
+            // terminal; a file or a script that gave it stops as at a line
+            // too long.
+            refuse_untakeable_line(c);
+            if (piped) note_piped_refusal(raw);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            const std::string what = "A CHARACTER THAT CANNOT BE TAKEN (" + std::string(code) + ")";
+            if ((from_file || piped) && leave_input_at(raw, from_file, what, code)) return;
             continue;
         }
         const std::size_t fnb = first_non_blank(raw);

@@ -223,7 +223,7 @@ TEST(Session, ALineOver512CharactersIsNamedAndTheRestOfTheInputIsNotRun) {
                                        (piped ? "THE STANDARD INPUT" : "job.jnl") +
                                        ":\n        OPEN KIN-DIRECT-ACCESS"))
                 << r.out;
-            EXPECT_TRUE(has(r.out, "(627 CHARACTERS)")) << r.out;
+            EXPECT_TRUE(has(r.out, "(627 CHARACTERS: NOT RUN)")) << r.out;
             EXPECT_TRUE(has(r.out, "MORE THAN 512: IT IS NOT RUN,")) << r.out;
             EXPECT_FALSE(has(r.out, "TERMINATED BY END-OF-FILE OR CONTROL-Z")) << r.out;
             EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIN"))) << r.out;
