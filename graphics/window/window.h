@@ -30,9 +30,10 @@
 //    escape (pasted_control_escape), a character no key gives, never as
 //    the key of that code (Ctrl+C, Enter), so that the line it lands in
 //    holds it as a terminal's line would and is refused whole;
-//  - a paste waits for the clipboard's owner at most kPasteWaitMs (window_backend.h): one
-//    that does not answer gets nothing pasted and a message, and the
-//    events that came meanwhile are all taken afterwards;
+//  - a paste waits for the clipboard's owner at most kPasteWaitMs
+//    (window_backend.h): one that does not answer gets nothing pasted and
+//    a message, and the events that came meanwhile are all taken
+//    afterwards;
 //  - without a display traw_win_open answers a nonzero status and a reason
 //    (window_open_failure()); the caller falls back. Batch and command-mode
 //    runs never open a window.

@@ -93,8 +93,9 @@ TEST_P(WindowEdges, PasteFromAClipboardOwnerThatDoesNotAnswerGivesUp) {
                            milliseconds(kSanitizerBuild ? 20000 : 10000)))
         << "the line typed after the paste was not taken\n"
         << output();
-    EXPECT_NE(read_file(work_ / "BRENDAX.MLG").find("NOTHING IS PASTED"), std::string::npos)
-        << read_file(work_ / "BRENDAX.MLG");
+    // The log is written as the program goes on: what it said is looked
+    // for until it is there.
+    EXPECT_TRUE(text_comes(work_ / "BRENDAX.MLG", "NOTHING IS PASTED", kEnd)) << read_file(work_ / "BRENDAX.MLG");
     ASSERT_EQ(::kill(owner.pid(), SIGCONT), 0);
     owner.kill();
     ASSERT_NO_FATAL_FAILURE(exit_session());
