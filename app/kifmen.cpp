@@ -356,7 +356,7 @@ void note_first_failure(CommandLoopState& s) {
         s.first_losses_noted = true;
         note_origin(command_origin(), s.first_losses_at, s.first_losses_line);
     }
-    if (s.first_failure_noted || !(s.failed || command_file_stopped_early())) return;
+    if (s.first_failure_noted || !(s.failed || command_file_stopped_early() || standard_input_left())) return;
     note_failure_at(s, command_origin());
 }
 
@@ -390,6 +390,8 @@ void note_first_failure(CommandLoopState& s) {
         code = kExitInterrupted;
     } else if (command_file_stopped_early()) {
         why = "RUN ENDED EARLY: THE COMMAND INPUT FILE WAS LEFT BEFORE ITS END.";
+    } else if (standard_input_left()) {
+        why = "RUN ENDED EARLY: THE STANDARD INPUT WAS LEFT BEFORE ITS END.";
     } else if (close_failed) {
         why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED.";
     } else if (s.failed) {
