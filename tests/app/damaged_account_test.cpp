@@ -18,24 +18,6 @@
 namespace brx::test {
 namespace {
 
-// A plate of one four-node shell with one result case of stresses.
-std::vector<KifRec> plate() {
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
-    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {float(n), float(n), 6, 0}});
-    m.push_back({"GCOORD", {1, 1, 0, 0}});
-    m.push_back({"GCOORD", {2, 0, 1, 0}});
-    m.push_back({"GCOORD", {3, -1, 0, 0}});
-    m.push_back({"GCOORD", {4, 0, -1, 0}});
-    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
-    m.push_back({"RDRESREF", {7, 1, 1, 1, 1, 0, 0}});
-    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
-    m.push_back({"RDPOINTS", {-4, 2, 1, 1}});
-    m.push_back({"RDPOINTS", {17, 1, 1, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
-    m.push_back({"RVSTRESS", {-4, 2, 1, 1}});
-    m.push_back({"RVSTRESS", {17, 1, 1, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
-    return m;
-}
-
 // The bytes of a working file with the first free word of its allocation
 // account set back to where a fresh account starts (the lowest word it
 // hands out again): every word the file holds would be handed out anew.
@@ -58,7 +40,7 @@ std::string with_account_set_back(std::string kin) {
 
 TEST(DamagedAccount, WhatComesNextGoesPastTheWordsWritten) {
     TempDir dir;
-    write_kif(dir.file("plate.KIF"), plate());
+    write_kif(dir.file("plate.KIF"), stress_plate());
     const std::string both =
         " READ KIF-FORMATTED ' ' plate ALL\n MERGE KIF-FORMATTED ' ' plate ALL\n WRITE KIF-FORMATTED ' ' want ALL\n";
     ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' clean NEW\n" + both).exit_code, 0);
