@@ -44,7 +44,8 @@ TEST(DamagedAccount, WhatComesNextGoesPastTheWordsWritten) {
     const std::string both =
         " READ KIF-FORMATTED ' ' plate ALL\n MERGE KIF-FORMATTED ' ' plate ALL\n WRITE KIF-FORMATTED ' ' want ALL\n";
     ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' clean NEW\n" + both).exit_code, 0);
-    const std::string want = read_file(dir.file("want.KIF"));
+    // DATE records left out: they hold the time of the run.
+    const std::string want = records_of(dir.file("want.KIF"));
     ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' plate ALL\n").exit_code, 0);
     write_file(dir.file("work.KIN"), with_account_set_back(read_file(dir.file("work.KIN"))));
 
@@ -54,11 +55,11 @@ TEST(DamagedAccount, WhatComesNextGoesPastTheWordsWritten) {
                                   " WRITE KIF-FORMATTED ' ' out ALL\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "THE ALLOCATION ACCOUNT OF THE FILE HANDS OUT WORDS THE FILE HOLDS")) << r.out;
-    EXPECT_EQ(read_file(dir.file("out.KIF")), want) << r.out;
+    EXPECT_EQ(records_of(dir.file("out.KIF")), want) << r.out;
     const RunResult again =
         batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' again ALL\n");
     EXPECT_EQ(again.exit_code, 0) << again.out;
-    EXPECT_EQ(read_file(dir.file("again.KIF")), want) << again.out;
+    EXPECT_EQ(records_of(dir.file("again.KIF")), want) << again.out;
 }
 
 }  // namespace
