@@ -23,8 +23,13 @@
 //  - a FINISH ends the model input up to the next /PREP7 line; the loads
 //    (D, F, SFE, SFBEAM, ACEL, CGLOC, DOMEGA) and the selections they use
 //    are read wherever they stand, in a /SOLU section too, and the
-//    components anywhere; every SOLVE (LSWRITE) makes a load case of the
-//    loads as they stand, as ANSYS keeps them (internal/loadstate.h);
+//    components anywhere; a material changed in a /SOLU section before its
+//    first SOLVE is read, every other command there counted; every SOLVE
+//    (LSWRITE) makes a load case of the loads as they stand, as ANSYS
+//    keeps them (internal/loadstate.h);
+//  - /INPUT reads the file it names at its place, named from the folder
+//    of the main file; one it cannot follow (not there, a loop, nested
+//    deeper than 8) is counted as lost;
 //  - the selection is every node and element until a selection is made,
 //    as in ANSYS; one this reader does not follow (by location, by
 //    attribute) makes what uses it lost;
@@ -37,7 +42,9 @@
 //    not translated is reported where it is met and counted there. The
 //    carried figures are checked against the output: the working file's
 //    records after a READ, the files read back after a WRITE (census.cpp);
-//  - an abandoned WRITE dialogue writes no file and fails the command;
+//  - an abandoned WRITE dialogue writes no file and fails the command, as
+//    does a WRITE stopped (Ctrl-C) before its files were put in place; the
+//    figures its summary prints are those of the census of its files;
 //  - the state of the converter is one struct, brought back to the state at
 //    program load by reset_ansys().
 #pragma once

@@ -15,7 +15,11 @@
 //    values read back unchanged;
 //  - a 3-node beam that has no 3-node element in the file (release 5.4, or
 //    a beam without a section) is written as two 2-node beams, the second
-//    numbered above every element number, with the beam's set and loads.
+//    numbered above every element number, with the beam's set and loads;
+//  - a stop request (Ctrl-C) is looked for before each element, node and
+//    load case and before the files are put in place: a stopped WRITE puts
+//    none of them in place. Once they are, the command is done, whatever
+//    stop comes after (CommandLoopState::outputs_placed_at).
 #include <algorithm>
 #include <array>
 #include <cctype>

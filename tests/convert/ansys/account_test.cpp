@@ -487,7 +487,7 @@ bool loses(const std::string& out) {
     return has(out, " left out: ") || has(out, "not accounted for") || has(out, "does not match what was written");
 }
 
-// Row 1: what is nothing lost is counted so. The line that closes an
+// What loses nothing is counted so. The line that closes an
 // element block, a load given again, comments and controls in their
 // abbreviations and the failure criteria leave the run as it was.
 TEST(AnsysAccount, WhatLosesNothingDoesNotFailTheRead) {
@@ -513,7 +513,7 @@ TEST(AnsysAccount, WhatLosesNothingDoesNotFailTheRead) {
     EXPECT_EQ(records(shells, "BEUSLO")[0].v[8], -5.0);
 }
 
-// Row 2: at the start everything is selected, and after NSEL,ALL; what is
+// At the start everything is selected, and after NSEL,ALL; what is
 // defined meanwhile is selected too. A selection this reader does not
 // follow (by location) stays counted as lost.
 TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
@@ -556,7 +556,7 @@ TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
     }
 }
 
-// Row 3: MP and MPDATA without a material number are of the material MAT
+// MP and MPDATA without a material number are of the material MAT
 // made current.
 TEST(AnsysAccount, APropertyWithoutMaterialNumberIsOfTheCurrentMaterial) {
     std::string m = frame();
@@ -569,7 +569,7 @@ TEST(AnsysAccount, APropertyWithoutMaterialNumberIsOfTheCurrentMaterial) {
     EXPECT_FLOAT_EQ(static_cast<float>(mat[0].v[2]), 0.25f);
 }
 
-// Row 4: every SOLVE makes a load case of the loads as they stand; FCUM,ADD
+// Every SOLVE makes a load case of the loads as they stand; FCUM,ADD
 // adds to a force; a constraint deleted (DDELE) before a load step used it
 // is nothing ANSYS applies, one deleted after is lost (the working file
 // constrains every load case alike).
@@ -621,7 +621,7 @@ TEST(AnsysAccount, LoadStepsAreLoadCases) {
     EXPECT_EQ(per_case, (std::map<int, int>{{1, 2}, {2, 1}}));
 }
 
-// Row 5: the key options the translated types depend on are applied, the
+// The key options the translated types depend on are applied, the
 // others that change the element are lost.
 TEST(AnsysAccount, KeyOptionsThatChangeTheElement) {
     // MASS21 of KEYOPT(3) = 3: a 2-D mass of 100 and its rotary inertia
@@ -650,7 +650,7 @@ TEST(AnsysAccount, KeyOptionsThatChangeTheElement) {
     EXPECT_TRUE(has(k.out, "KEYOPT(9) = 1 of ANSYS type 181 changes the element")) << k.out;
 }
 
-// Row 6: the loads of a node in a frame of its own are turned into global
+// The loads of a node in a frame of its own are turned into global
 // directions; a constraint along a turned axis that is no global one is
 // lost.
 TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
@@ -675,7 +675,7 @@ TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
     EXPECT_TRUE(has(u.out, "1 left out: on a node in a frame whose constrained directions are")) << u.out;
 }
 
-// Row 7: a shell section gives the shell its material and, on its bottom
+// A shell section gives the shell its material and, on its bottom
 // or top, the offset of its middle surface; layers of several materials
 // are lost, as a part of the one section the file holds.
 TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
@@ -727,7 +727,7 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
     EXPECT_TRUE(has(o.out, entry("  properties, shell sections", 1, 1, 0))) << o.out;
 }
 
-// Rows 8 and 9: a node only a set holds is kept with its set; a CMBLOCK
+// A node only a set holds is kept with its set; a CMBLOCK
 // after FINISH is read.
 TEST(AnsysAccount, SetsKeepTheirNodesWhereverTheyStand) {
     TempDir dir;
@@ -743,7 +743,7 @@ TEST(AnsysAccount, SetsKeepTheirNodesWhereverTheyStand) {
     EXPECT_TRUE(has(r.out, entry("  sets", 2, 2, 0))) << r.out;
 }
 
-// Row 11: the names in messages are shown whole.
+// The names in messages are shown whole.
 TEST(AnsysAccount, MessagesShowWhatTheyName) {
     TempDir dir;
     const RunResult r = read_text(dir,
@@ -760,7 +760,7 @@ TEST(AnsysAccount, MessagesShowWhatTheyName) {
     EXPECT_TRUE(has(c.out, "Component A_RATHER_LONG_COMPONENT_NAME is made from a selection")) << c.out;
 }
 
-// Row 10: what WRITE ANSYS cannot write is counted lost: an orthotropic
+// What WRITE ANSYS cannot write is counted lost: an orthotropic
 // material of a shell (its elements get material 0), node temperatures,
 // the end releases of a beam. The files are whole: the translation is
 // completed, with those items left out. The orientation nodes it makes
