@@ -61,7 +61,7 @@ namespace brx::ansys {
 // What READ and WRITE ANSYS leave out harmlessly: the reasons their
 // accounts give (services/account.h) and why; README prints this list.
 // Anything else left out is lost.
-inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
+inline constexpr std::array<HarmlessItem, 15> kHarmless = {{
     {"used by no element, load or set", "a node nothing refers to is no part of the model ANSYS solves"},
     {"beam orientation node only (carried as the unit vector)",
      "a node that only orients a beam: the direction it gives is carried as the beam's unit vector"},
@@ -98,6 +98,10 @@ inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
      "SHELL181 (3, 5, 8), SHELL281 (8), SHELL63 (2, 3, 6, 7, 8, 11), SHELL93 (5, 6, 8), BEAM188 (2, 3, 4, 6, 7, "
      "8, 9, 11, 15), BEAM189 (2, 3, 4, 6, 7, 8, 9, 11, 15), BEAM4 (2, 6, 7, 9), BEAM44 (2, 6, 9)"},
     {"failure criteria (FC, TB,FCLI)", "they judge the results of a solution; the model is the same without them"},
+    {"its element is not written (counted with it)",
+     "a set member whose element WRITE ANSYS leaves out is counted where that element is"},
+    {"none of its elements is written",
+     "a set whose elements WRITE ANSYS all leaves out: each is counted where its element is"},
 }};
 
 // The control commands of the list above (CSYS only as CSYS,0) and the

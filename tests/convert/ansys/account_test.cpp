@@ -793,5 +793,44 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     EXPECT_FALSE(has(r.out, "does not match what was written")) << r.out;
 }
 
+// The members of the sets WRITE ANSYS writes as components are counted
+// against the components of its file: every member read, those written
+// carried. A member whose element has no ANSYS element is not written and
+// is counted where that element is (harmless), and a set of such elements
+// alone is not written. Before, the account counted sets only, and a
+// component named elements its file did not hold.
+TEST(AnsysAccount, WriteAnsysCountsTheMembersOfItsSets) {
+    TempDir dir;
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    // A shell (written) and a membrane (no ANSYS element) on the same nodes.
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+    m.push_back({"GELMNT1", {2, 2, 9, 0, 1, 2, 3, 4}});
+    m.push_back({"GELREF1", {2, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+    m.push_back({"GELTH", {1, 0.01f}});
+    m.push_back({"MISOSEL", {1, 2.1e11f, 0.3f, 7850, 0, 1.2e-5f}});
+    // Its word count, set, record of the set, of nodes (1) or elements (2),
+    // 0, the members.
+    m.push_back({"GSETMEMB", {7, 1, 1, 2, 0, 1, 2}});     // both elements
+    m.push_back({"GSETMEMB", {6, 2, 1, 2, 0, 2}});        // the membrane alone
+    m.push_back({"GSETMEMB", {8, 3, 1, 1, 0, 1, 2, 3}});  // three nodes
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;  // the membrane is lost
+    for (const std::string& line : std::vector<std::string>{
+             entry("  sets", 3, 2, 1), "1 left out (harmless): none of its elements is written",
+             entry("  sets, members", 6, 4, 2), "2 left out (harmless): its element is not written (counted with it)",
+             "Packet  13 : number of components           written        2"})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    EXPECT_FALSE(has(r.out, "does not match what was written")) << r.out;
+    EXPECT_FALSE(has(r.out, "sets, element references")) << r.out;
+    const std::string cdb = read_file(dir.file("back.cdb"));
+    EXPECT_TRUE(has(cdb, "cmblock,SET3,node,     2\n(8i10)\n         1        -3\n")) << cdb;
+    EXPECT_TRUE(has(cdb, "cmblock,SET1,elem,     1\n(8i10)\n         1\n")) << cdb;
+    EXPECT_FALSE(has(cdb, "SET2")) << cdb;
+}
+
 }  // namespace
 }  // namespace brx::test
