@@ -314,4 +314,15 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     mark_run_failed();
 }
 
+bool references_checked_at_end(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return !(word == "READ" && converter(s.input_type));
+}
+
+void run_as_one(CommandLoopState& s, std::string_view word) {
+    const CommandMark mark = begin_command(s);
+    run_command(word, s);
+    end_command(s, mark, references_checked_at_end(s, word));
+}
+
 }  // namespace brx::app
