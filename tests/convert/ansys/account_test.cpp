@@ -760,6 +760,15 @@ TEST(AnsysAccount, MessagesShowWhatTheyName) {
     EXPECT_TRUE(has(c.out, "Component A_RATHER_LONG_COMPONENT_NAME is made from a selection")) << c.out;
 }
 
+// The head of a working file of four nodes of six degrees of freedom, at
+// the corners of a square.
+std::vector<KifRec> four_nodes() {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    return m;
+}
+
 // What WRITE ANSYS cannot write is counted lost: an orthotropic
 // material of a shell (its elements get material 0), node temperatures,
 // the end releases of a beam. The files are whole: the translation is
@@ -767,9 +776,7 @@ TEST(AnsysAccount, MessagesShowWhatTheyName) {
 // have their line, and the account agrees with the files.
 TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     TempDir dir;
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
-    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
-    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    std::vector<KifRec> m = four_nodes();
     m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
     m.push_back({"GELREF1", {1, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
     m.push_back({"GELTH", {1, 0.01f}});
@@ -801,9 +808,7 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
 // component named elements its file did not hold.
 TEST(AnsysAccount, WriteAnsysCountsTheMembersOfItsSets) {
     TempDir dir;
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
-    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
-    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    std::vector<KifRec> m = four_nodes();
     // A shell (written) and a membrane (no ANSYS element) on the same nodes.
     m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
     m.push_back({"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
