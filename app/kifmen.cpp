@@ -344,7 +344,7 @@ void mark_refused_piped_answers(CommandLoopState& s, int& seen) {
 // and at the end of the loop, so the command of a failure is the one read
 // last.
 void note_first_failure(CommandLoopState& s) {
-    if (s.first_failure_noted || !(s.failed || command_file_stopped_early())) return;
+    if (s.first_failure_noted || !(s.failed || command_file_stopped_early() || standard_input_left())) return;
     note_failure_at(s, command_origin());
 }
 
@@ -378,6 +378,8 @@ void note_first_failure(CommandLoopState& s) {
         code = kExitInterrupted;
     } else if (command_file_stopped_early()) {
         why = "RUN ENDED EARLY: THE COMMAND INPUT FILE WAS LEFT BEFORE ITS END.";
+    } else if (standard_input_left()) {
+        why = "RUN ENDED EARLY: THE STANDARD INPUT WAS LEFT BEFORE ITS END.";
     } else if (close_failed) {
         why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED.";
     } else if (s.failed) {
