@@ -40,6 +40,12 @@ bool text_type(std::string_view name) { return name.starts_with("TD") || name ==
 
 OutputCensus working_file_census(CensusRules rules, int& status) {
     status = 0;
+    // The counts RECNUM holds were taken before this census, by a write
+    // count of the data store that a data store started afresh (a new
+    // process's, a fuzz run's next input) reaches again with other records:
+    // a census counts what the records are now.
+    int none = 0, highest = 0, reset = 0;
+    RECNUM("RESET", none, highest, reset);
     OutputCensus census;
     std::vector<float> w(kRoom, 0.0f);
     for (const CensusRule& rule : rules) {

@@ -190,6 +190,43 @@ std::string with_loads() {
     return everything().text() + l.text();
 }
 
+// Two READs in one process, each in a data store started afresh as a fuzz
+// run starts one per input: the first reads three nodes of a file whose
+// summary declares elements it never gives (its account fails the run);
+// the second, one node and a beam property, comes to its census with the
+// data store's write count where the first left it. Its census counts its
+// own records. Before, it took the first READ's counts kept for that write
+// count: "nodes: carried 1, written 3", "properties: carried 1, written 0".
+TEST_F(PatranCensus, AReadCountsItsOwnRecordsWhateverReadBefore) {
+    const auto file = [](bool first) {
+        Neutral n;
+        n.title("ROAD MODEL").summary(3, 2);
+        n.node(1, 0, 0, 0, "111111");
+        if (first) {
+            n.node(2, 1, 0, 0, "100000").node(3, 1, 1, 0);
+        } else {
+            n.header(4, 2, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});
+        }
+        return n.end().text();
+    };
+    int st = -1;
+    EXPECT_EQ(read_accounted(file(true), {}, st), AccountVerdict::kLost) << messages();
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(current_account().mismatches().empty());
+    // The data store and the toolkit afresh, with a new working file of the
+    // same name.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(read_accounted(file(false), {}, st), AccountVerdict::kLost) << messages();
+    EXPECT_EQ(st, 0);
+    for (const AccountMismatch& m : current_account().mismatches())
+        ADD_FAILURE() << account_kind_name(m.kind) << " " << m.label << ": carried " << m.carried << ", written "
+                      << m.written;
+    const AccountEntry* nodes = current_account().entry(AccountKind::kNodes, "");
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_EQ(nodes->carried, 1);
+}
+
 // A READ's account carries what the superelement holds: for every kind the
 // census counts, the carried figures equal the records. Each model fails on
 // a census whose rules or units differ from the account's (a property of a
