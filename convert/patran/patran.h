@@ -17,8 +17,9 @@
 //    property, material or frame number beyond what a 4-byte real holds
 //    exactly (2**24) and a real beyond the range of a 4-byte real are such
 //    failures, each named; so is an element whose corner node is blank, and
-//    a file that ends without its end packet short of the nodes or elements
-//    its summary packet announces (cut between packets); an element of a
+//    a file that ends without its end packet short of the nodes, elements,
+//    materials, properties or frames its summary packet announces (cut
+//    between packets); an element of a
 //    shape no KARVO type has is named and left out (what later packets give
 //    for it is passed over), the rest of the model is read and a batch run
 //    ends with 1;

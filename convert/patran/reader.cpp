@@ -303,6 +303,9 @@ private:
     CutCard cut_{};
     std::array<int, layout::kLastPacketType + 1> counts_{};
     int summary_nodes_ = 0, summary_elements_ = 0;
+    // What else the summary packet announces: materials, properties and
+    // coordinate frames (packets 3, 4 and 5).
+    int summary_materials_ = 0, summary_properties_ = 0, summary_frames_ = 0;
     bool have_summary_ = false;
     NumberTable nodes_, elements_;
     bool nodes_short_said_ = false, elements_short_said_ = false;
@@ -561,6 +564,9 @@ std::string upper(std::string s) {
 int Reader::packet_summary() {
     summary_nodes_ = std::max(h_.n(1), 0);
     summary_elements_ = std::max(h_.n(2), 0);
+    summary_materials_ = std::max(h_.n(3), 0);
+    summary_properties_ = std::max(h_.n(4), 0);
+    summary_frames_ = std::max(h_.n(5), 0);
     have_summary_ = true;
     nodes_.reserve(summary_nodes_);
     elements_.reserve(summary_elements_);
@@ -2939,26 +2945,39 @@ int Reader::run() {
 
 // ---- end processing ------------------------------------------------------------------------------
 
-// The file ended without its end packet. With all the nodes and elements
-// its summary packet announces it may be whole; short of them it was cut
-// between packets: the READ fails (status 1) rather than keep part of a
-// model as the whole of it.
+// The file ended without its end packet. With every node, element,
+// material, property and frame its summary packet announces it may be
+// whole; short of any of them it was cut between packets (a file cut among
+// its loads is short of the packets that come after them, or of those the
+// summary counts and the file never gives): the READ fails (status 1)
+// rather than keep part of a model as the whole of it.
 int Reader::cut_between_packets() {
     const long long nodes = nodes_.count(), elements = static_cast<long long>(elements_.count()) + ignored_;
-    if (nodes >= summary_nodes_ && elements >= summary_elements_) return 0;
+    const long long materials = counts_[3], properties = counts_[4], frames = counts_[5];
+    if (nodes >= summary_nodes_ && elements >= summary_elements_ && materials >= summary_materials_ &&
+        properties >= summary_properties_ && frames >= summary_frames_)
+        return 0;
     const long long line = recio::line_number(unit_);
     MSGPUT("The neutral file ends after line $$$$$$$$$$ without packet 99, with");
     MSGFIN(line);
-    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ nodes and $$$$$$$$$$ of the $$$$$$$$$$ elements");
+    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ nodes and $$$$$$$$$$ of the $$$$$$$$$$ elements,");
     MSGFIN(nodes);
     MSGFIN(summary_nodes_);
     MSGFIN(elements);
     MSGFIN(summary_elements_);
+    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ materials, $$$$$$$$$$ of the $$$$$$$$$$ properties");
+    MSGFIN(materials);
+    MSGFIN(summary_materials_);
+    MSGFIN(properties);
+    MSGFIN(summary_properties_);
+    MSGPUT("and $$$$$$$$$$ of the $$$$$$$$$$ coordinate frames");
+    MSGFIN(frames);
+    MSGFIN(summary_frames_);
     MSGPUT("that its summary packet announces: the file is cut short.");
     MSGUSE(2);
     account().stopped("line " + std::to_string(line) +
-                      " of the neutral file: the file ends without packet 99, short of the nodes and elements its "
-                      "summary packet announces");
+                      " of the neutral file: the file ends without packet 99, short of what its summary packet "
+                      "announces");
     return fail(status::kEndOfFile, "PATKAR");
 }
 
