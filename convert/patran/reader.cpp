@@ -856,7 +856,7 @@ int Reader::packet_element() {
     element_eccentricities(el);
     element_axis(el);
     if (const int st = store_element(el)) return st;
-    elems_.add(el.external, el.geometry, el.bar, el.config, el.nodes);
+    elems_.add(el.external, el.geometry, el.bar, el.config, el.nodes, el.row->shape);
     elements_.add(el.external, el.internal);
     account().carried(AccountKind::kElements, shape_label(el.shape));
     list_element(el);
@@ -1829,20 +1829,13 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
 // from the property's node count, and, when no type has that (a count of 0,
 // or one that is not the element's), from the element's own, said once per
 // property. The configuration falls back to 1 as the element's did. nullptr
-// (said) when neither fits, or when a bar's property is given to an element
-// that is not a bar or the other way round: the type would turn the
-// element into another.
+// (said) when neither fits, or when the property is of another kind of
+// element than the element (a bar's given to a shell, a shell's to a
+// solid ...): the type would turn the element into another, or the
+// element would take a thickness or section it cannot have.
 const ElementTypeRow* Reader::property_type(int pid, int shape, int nodes, int& config,
                                             const ElementList::Element& el) {
-    if ((shape == 2) != el.bar) {
-        MSGPUT("Property $$$$$$$$ of shape $$$$$ is given to element $$$$$$$$,");
-        MSGFIN(pid);
-        MSGFTX(shape_name(shape));
-        MSGFIN(el.external);
-        MSGPUT(el.bar ? "which is a bar" : "which is not a bar");
-        MSGUSE(2);
-        return nullptr;
-    }
+    if (!property_fits(pid, shape, el)) return nullptr;
     const ElementTypeRow* row = PATELB(shape, nodes, config);
     if (row == nullptr) {
         int one = 1;
