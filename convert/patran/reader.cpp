@@ -270,7 +270,10 @@ private:
     int load_case_check();
     std::vector<int> chain(int lc) const;
     bool temperature_in(std::span<const int> entries) const;
-    int make_table(std::string_view name, int second);
+    // The table of load records NAME, made once: its references the KARVO
+    // load cases up to HIGHEST_CASE (0: the highest the READ maps) and
+    // SECOND (nodes or elements).
+    int make_table(std::string_view name, int second, int highest_case = 0);
     int element_temperatures();
     int sort_nodes();
     int sort_elements();
@@ -325,13 +328,30 @@ private:
     std::vector<std::array<int, 6>> load_counts_ = std::vector<std::array<int, 6>>(kMappingEntries + 1);
     std::set<std::string> tables_;  // load tables created
     std::set<int> listed_;          // packet types whose listing heading is written
-    // Node temperatures: (KARVO load case, internal node) -> temperature,
-    // and whether an element took it.
+    // Node temperatures by internal node: the mapping entries (each its
+    // own KARVO load case) the node has a temperature in, in entry order,
+    // with the temperature and whether an element took it. An element
+    // finds its nodes' temperatures here, so the work of turning them into
+    // element temperatures follows the temperatures the file gives, never
+    // the load cases selected times the elements.
     struct NodeTemperature {
+        int entry = 0;
         float t = 0.0f;
         bool used = false;
     };
-    std::map<std::pair<int, int>, NodeTemperature> node_temperatures_;
+    std::vector<std::vector<NodeTemperature>> node_temperatures_;  // [internal node]
+    long long node_temperature_count_ = 0;  // (entry, node) pairs held
+    // The node's temperature in mapping entry E (nullptr: none).
+    NodeTemperature* node_temperature(int node, int e) {
+        if (node < 1 || static_cast<std::size_t>(node) >= node_temperatures_.size()) return nullptr;
+        auto& v = node_temperatures_[static_cast<std::size_t>(node)];
+        const auto it =
+            std::lower_bound(v.begin(), v.end(), e, [](const NodeTemperature& x, int want) { return x.entry < want; });
+        return it != v.end() && it->entry == e ? &*it : nullptr;
+    }
+    // Node NODE's temperature T in entry E kept; false when it replaced one
+    // given before (the later one is used).
+    bool keep_node_temperature(int node, int e, float t);
     int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
@@ -2189,10 +2209,10 @@ std::vector<int> Reader::chain(int lc) const {
 
 // The table of load group NAME, made once: (largest KARVO load case of the
 // mapping, SECOND).
-int Reader::make_table(std::string_view name, int second) {
+int Reader::make_table(std::string_view name, int second, int highest_case) {
     if (!tables_.insert(std::string(name)).second) return 0;
-    int highest = 1;
-    for (int e = 1; e <= kMappingEntries; ++e)
+    int highest = std::max(highest_case, 1);
+    for (int e = 1; e <= kMappingEntries && highest_case == 0; ++e)
         if (s_.mapping.entry[static_cast<std::size_t>(e)].interpretation != interp::kOmitted)
             highest = std::max(highest, s_.mapping.entry[static_cast<std::size_t>(e)].karvo_case);
     const std::array<int, 2> itab = {highest, std::max(second, 1)};
@@ -2445,7 +2465,7 @@ int Reader::packet_node_temperature() {
             return fail(status::kInconsistent, "BFINDN");
         }
         // Given again for the node and load case: the later one is used.
-        if (!node_temperatures_.insert_or_assign({x.karvo_case, internal}, NodeTemperature{f(t[0]), false}).second)
+        if (!keep_node_temperature(internal, e, f(t[0])))
             account().left_out(AccountKind::kCards, kNodeTemperatures,
                                kLaterTemperature, 1, Harm::kHarmless);
         ++node_temperature_packets_;
@@ -2526,8 +2546,33 @@ void Reader::list_temperature(int external, int karvo_case, bool element, float 
     (void)recio::write_line(s_.print_unit, line + e12(t));
 }
 
+bool Reader::keep_node_temperature(int node, int e, float t) {
+    if (static_cast<std::size_t>(node) >= node_temperatures_.size())
+        node_temperatures_.resize(std::max(static_cast<std::size_t>(node) + 1,
+                                           static_cast<std::size_t>(std::max(nodes_.count(), 0)) + 1));
+    auto& v = node_temperatures_[static_cast<std::size_t>(node)];
+    // A file gives its load cases one after the other: the entry is most
+    // often the node's last.
+    if (v.empty() || v.back().entry < e) {
+        v.push_back({e, t, false});
+        ++node_temperature_count_;
+        return true;
+    }
+    if (NodeTemperature* held = node_temperature(node, e)) {
+        held->t = t;
+        return false;
+    }
+    const auto at =
+        std::lower_bound(v.begin(), v.end(), e, [](const NodeTemperature& x, int want) { return x.entry < want; });
+    v.insert(at, {e, t, false});
+    ++node_temperature_count_;
+    return true;
+}
+
 // Node temperatures become one BEISTE per element and temperature load
-// case, with the temperatures in element node order (0 for a node without).
+// case, with the temperatures in element node order (0 for a node without),
+// the load cases in the order of their mapping entries. An element's load
+// cases are those its nodes have temperatures in.
 int Reader::element_temperatures() {
     MSGPUT(" ");
     MSGPUT("Processing $$$$$$$$ node temperature loads");
@@ -2536,29 +2581,42 @@ int Reader::element_temperatures() {
     const int print = s_.print_unit;
     if (print > 0) (void)recio::write_line(print, "\n  ELEM-NO  KARVO-LC PATRAN-LC  NODE       TEMPERATURE");
     int created = 0;
-    if (node_temperatures_.empty()) {
+    if (node_temperature_count_ == 0) {
         if (print > 0) (void)recio::write_line(print, " NO NODE TEMPERATURES HAVE BEEN DEFINED");
     } else {
-        if (const int st = make_table("BEISTE", elements_.count())) return st;
+        // The table goes as far as the load cases the node temperatures are
+        // in, not every load case selected (ALL TEMPERATURE selects a
+        // thousand): its walks follow the temperatures given.
+        int highest = 0;
+        for (const auto& held : node_temperatures_)
+            for (const NodeTemperature& x : held)
+                highest = std::max(highest, s_.mapping.entry[static_cast<std::size_t>(x.entry)].karvo_case);
+        if (const int st = make_table("BEISTE", elements_.count(), highest)) return st;
+        std::vector<int> entries;
         const int walked = elems_.each([&](const ElementList::Element& el) {
             if (el.bar && el.config >= 10) return 0;
             int nw = 0;
             const int internal = el.internal;
             if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
             const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
-            for (int e = 1; e <= kMappingEntries; ++e) {
+            entries.clear();
+            for (float nd : nodes) {
+                const int node = rnd(nd);
+                if (node < 1 || static_cast<std::size_t>(node) >= node_temperatures_.size()) continue;
+                for (const NodeTemperature& x : node_temperatures_[static_cast<std::size_t>(node)])
+                    entries.push_back(x.entry);
+            }
+            std::sort(entries.begin(), entries.end());
+            entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+            for (const int e : entries) {
                 const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
-                if (x.interpretation != interp::kTemperature) continue;
                 std::vector<float> r = {static_cast<float>(x.karvo_case), 1, 0, 2, static_cast<float>(internal),
                                         static_cast<float>(nodes.size()), 0};
-                bool any = false;
                 for (float nd : nodes) {
-                    const auto it = node_temperatures_.find({x.karvo_case, rnd(nd)});
-                    any = any || it != node_temperatures_.end();
-                    r.push_back(it != node_temperatures_.end() ? it->second.t : 0.0f);
-                    if (it != node_temperatures_.end()) it->second.used = true;
+                    NodeTemperature* held = node_temperature(rnd(nd), e);
+                    r.push_back(held != nullptr ? held->t : 0.0f);
+                    if (held != nullptr) held->used = true;
                 }
-                if (!any) continue;
                 ++load_counts_[static_cast<std::size_t>(e)][5];
                 if (const int st = put("BEISTE", r)) return st;
                 ++created;
@@ -2570,10 +2628,11 @@ int Reader::element_temperatures() {
         if (walked != 0) return walked;
         account().carried(AccountKind::kLoads, kMadeFromNodeTemperatures, created);
         long long used = 0;
-        for (const auto& [key, nt] : node_temperatures_) used += nt.used ? 1 : 0;
+        for (const auto& held : node_temperatures_)
+            for (const NodeTemperature& nt : held) used += nt.used ? 1 : 0;
         account().carried(AccountKind::kCards, kNodeTemperatures, used);
         account().left_out(AccountKind::kCards, kNodeTemperatures, kNoElementTakesIt,
-                           static_cast<long long>(node_temperatures_.size()) - used, Harm::kHarmless);
+                           node_temperature_count_ - used, Harm::kHarmless);
     }
     if (print > 0) {
         char line[80];
