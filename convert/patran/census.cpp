@@ -6,8 +6,10 @@
 // where the layout puts it. It shares nothing with the writer.
 #include "convert/patran/internal/census.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ long long made_from_node_temperatures(std::span<const float> w) { return w.size(
 // A node's reference to a frame: its BNDOF names one (a reference dropped
 // keeps its record with 0 there).
 long long framed(std::span<const float> w) { return w.size() > 2 && w[2] != 0.0f ? 1 : 0; }
+// The members of a GSETMEMB record: its words after the set number, the
+// record's index within the set, the set type and a 0 (by the record's own
+// word count, also where the census sees only its first words).
+long long set_members(std::span<const float> w) {
+    return w.empty() ? 0 : std::max(0LL, static_cast<long long>(std::lround(w[0])) - 5);
+}
 
 using K = AccountKind;
 
@@ -46,7 +54,7 @@ constexpr std::array<CensusRule, A + B> joined(const std::array<CensusRule, A>& 
 // and the matrix records; a standard section's own record (GPIPE ...)
 // goes with the GBEAMG of its number and is not counted. Node temperatures
 // are counted as the element temperatures they make.
-constexpr std::array<CensusRule, 21> kEitherRead = {{
+constexpr std::array<CensusRule, 22> kEitherRead = {{
     rule("GNODE", K::kNodes),
     rule("BNDOF", K::kNodes, "frame references", &framed),
     rule("GELMNT1", K::kElements),
@@ -68,6 +76,7 @@ constexpr std::array<CensusRule, 21> kEitherRead = {{
     rule("BEISTE", K::kLoads, "element temperatures", &element_temperature),
     rule("BEISTE", K::kLoads, kMadeFromNodeTemperatures, &made_from_node_temperatures),
     rule("GSETMEMB", K::kSets, "", nullptr, 1),
+    rule("GSETMEMB", K::kSets, kSetMembers, &set_members),
 }};
 
 // PATRAN: its distributed loads by what they become, the gravity of its
@@ -125,7 +134,8 @@ constexpr std::array<PacketFigure, 12> kIntergraphPackets = {{
     {93, K::kLoads, "beam line loads (BELOAD1)"},
     {93, K::kLoads, "surface loads (BEUSLO)"},
 }};
-// Both: named components, when the model has sets.
+// Both: named components, when the model has sets, and their members (the
+// entities of their lists, two integers each: the header's IV).
 constexpr PacketFigure kSetPacket = {21, K::kSets, "named components (GSETMEMB)"};
 
 std::span<const PacketFigure> packets_of(int kind) {
@@ -157,6 +167,7 @@ OutputCensus write_census_figures(int kind) {
     OutputCensus census;
     for (const PacketFigure& p : packets_of(kind)) census.add(p.kind, p.label, 0);
     census.add(kSetPacket.kind, kSetPacket.label, 0);
+    census.add(kSetPacket.kind, kSetMembers, 0);
     return census;
 }
 
@@ -171,10 +182,12 @@ OutputCensus neutral_file_census(const std::string& path, int kind, int& status)
     const bool patran = kind == kPatranKind;
     std::string card;
     while (std::getline(in, card)) {
-        // The header: IT in columns 1-2, KC in 19-26, N3 in 43-50.
-        int it = 0, kc = 0, n3 = 0;
+        // The header: IT in columns 1-2, KC in 19-26, N3 in 43-50; IV in
+        // 11-18 is read where it counts (packet 21).
+        int it = 0, iv = 0, kc = 0, n3 = 0;
         if (card.empty() || card == "\r") continue;
-        if (!field_int(card, 0, 2, it) || !field_int(card, 18, 8, kc) || !field_int(card, 42, 8, n3) || kc < 0) {
+        if (!field_int(card, 0, 2, it) || !field_int(card, 18, 8, kc) || !field_int(card, 42, 8, n3) || kc < 0 ||
+            (it == kSetPacket.it && !field_int(card, 10, 8, iv))) {
             status = 1;
             return census;
         }
@@ -192,6 +205,7 @@ OutputCensus neutral_file_census(const std::string& path, int kind, int& status)
         if (it == 25 || it == 26) continue;
         if (it == kSetPacket.it) {
             census.add(kSetPacket.kind, kSetPacket.label);
+            census.add(kSetPacket.kind, kSetMembers, std::max(iv, 0) / 2);
             continue;
         }
         // Packet 2: the configuration is the second field of card 1 (I8);

@@ -2125,6 +2125,7 @@ int Reader::packet_component() {
     std::vector<float> members;
     int kind = 1;  // 1 nodes, 2 elements
     int index = 0, geometry = 0;
+    long long read_members = 0, kept_members = 0;  // every entity of the list; those stored
     const auto flush = [&]() {
         if (members.empty()) return 0;
         std::vector<float> r = {static_cast<float>(number), static_cast<float>(++index), static_cast<float>(kind), 0};
@@ -2143,9 +2144,10 @@ int Reader::packet_component() {
             const int type = pairs[static_cast<std::size_t>(2 * p)];
             const int id = pairs[static_cast<std::size_t>(2 * p + 1)];
             if (type == 0) break;
+            ++read_members;
             if (type < 5) {
                 if (kind == 2 && type != 4) return fail(status::kUnknownPacket, "PATK21");
-                account().left_out(AccountKind::kSets, "members", kGeometryOnly, 1, Harm::kHarmless);
+                account().left_out(AccountKind::kSets, kSetMembers, kGeometryOnly, 1, Harm::kHarmless);
                 ++geometry;
                 continue;
             }
@@ -2157,7 +2159,7 @@ int Reader::packet_component() {
             const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
             if (internal == 0 && want == 2 && elements_.left_out(id)) {
                 say_left_out(id, 21);
-                account().left_out(AccountKind::kSets, "members", kMemberOfElementLeftOut, 1, Harm::kHarmless);
+                account().left_out(AccountKind::kSets, kSetMembers, kMemberOfElementLeftOut, 1, Harm::kHarmless);
                 continue;
             }
             if (internal == 0) {
@@ -2168,11 +2170,14 @@ int Reader::packet_component() {
                 return fail(status::kInconsistent, "BFINDN");
             }
             members.push_back(static_cast<float>(internal));
+            ++kept_members;
         }
         if (members.size() + 4 >= 1000)
             if (const int st = flush()) return st;
     }
     if (const int st = flush()) return st;
+    account().read(AccountKind::kSets, kSetMembers, read_members);
+    account().carried(AccountKind::kSets, kSetMembers, kept_members);
     // A component whose members the model does not hold has no member
     // record: its members are counted each where they are.
     if (index > 0)

@@ -45,6 +45,7 @@
 #include "base/message.h"
 #include "base/runenv.h"
 #include "base/vecmat.h"
+#include "convert/patran/internal/census.h"
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/state.h"
 #include "convert/patran/internal/tables.h"
@@ -1793,9 +1794,11 @@ int Writer::named_components() {
             if (of == 1) nodes.push_back(member);
             if (of == 2) elements.push_back(member);
         }
-        if (of != 1 && of != 2)
-            account().left_out(AccountKind::kSets, "members", "of a kind that is neither nodes nor elements",
-                               std::max(nw - 5, 0));
+        if (of == 1 || of == 2)
+            account().read(AccountKind::kSets, kSetMembers, std::max(nw - 5, 0));
+        else
+            account().read_left_out(AccountKind::kSets, kSetMembers, "of a kind that is neither nodes nor elements",
+                                    std::max(nw - 5, 0));
     }
     for (const auto& [number, members] : sets)
         if (const int st = named_component(number, members.first, members.second)) return st;
@@ -1814,7 +1817,7 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
         const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
         if (row == nullptr) {
             // Not written: counted with the element.
-            account().left_out(AccountKind::kSets, "members", kMemberOfElementLeftOut, 1, Harm::kHarmless);
+            account().left_out(AccountKind::kSets, kSetMembers, kMemberOfElementLeftOut, 1, Harm::kHarmless);
             continue;
         }
         pairs.insert(pairs.end(), {row->shape + 4, rnd(buf_[1])});
@@ -1844,6 +1847,7 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
     if (const int st = write(c)) return st;
     if (const int st = ints(pairs)) return st;
     account().carried(AccountKind::kSets, kNamedComponents);
+    account().carried(AccountKind::kSets, kSetMembers, entities);
     return 0;
 }
 

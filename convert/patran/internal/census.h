@@ -27,6 +27,9 @@ namespace brx::patran {
 // The account's label of the element temperatures READ makes of node
 // temperatures (which are counted as cards of the file).
 inline constexpr std::string_view kMadeFromNodeTemperatures = "element temperatures made from node temperatures";
+// The account's label of the members of the sets (named components): a
+// node or element of a set, counted apart from the sets themselves.
+inline constexpr std::string_view kSetMembers = "members";
 
 // The rules of the census of a READ of converter KIND.
 CensusRules read_census_rules(int kind);

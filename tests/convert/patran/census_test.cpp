@@ -96,6 +96,7 @@ TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
         {AccountKind::kLoads, "node displacements (BNDISPL)", 1},
         {AccountKind::kLoads, "element temperatures (BEISTE)", 1},
         {AccountKind::kSets, "named components (GSETMEMB)", 1},
+        {AccountKind::kSets, "members", 1},
         {AccountKind::kCards, "packet 47", 1},
     };
     for (const Want& w : want) EXPECT_EQ(c.count(w.kind, w.label), w.count) << w.label;
