@@ -238,5 +238,42 @@ TEST(LibraryFile, ALineLongerThanItsColumnsIsRefusedWhenSeen) {
     }
 }
 
+// A library that cannot be read names the file as the open found it, also
+// when its name was typed with its extension (in either letter case); one
+// that cannot be found names the file as typed. Before, both named
+// long.STL.STL.
+TEST(LibraryFile, AFailureNamesTheFileAsTyped) {
+    struct Case {
+        const char* typed;
+        const char* named;  // in the folder of the session
+    };
+    const Case cases[] = {
+        {"long", "long.STL"}, {"long.STL", "long.STL"}, {"long.stl", "long.STL"}, {"none.STL", "none.STL"},
+        {"none", "none.STL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        brx::test::CommandSession s(std::string("\n") + c.typed + "\nREAD\nMETRES\n0.01\n0.01\n");
+        reset_patran();
+        brx::test::write_file(s.file("long.STL"), " \n NAME             W1\n" + std::string(200, 'X') + "\n");
+        FixedText prefix(260, s.file("")), name(260), status(8);
+        StlLibrarySettings rec{};
+        int istat = 0;
+        PASTLF(kLibraryUnit, prefix, name, status, rec, istat);
+        EXPECT_EQ(istat, -1) << s.screen();
+        // The screen with a long name's continued lines (" &", "& ") joined.
+        std::string screen = s.screen();
+        for (std::size_t k = screen.find(" &\n"); k != std::string::npos; k = screen.find(" &\n", k)) {
+            const std::size_t next = screen.find("& ", k + 3);
+            if (next == std::string::npos) break;
+            screen.erase(k, next + 2 - k);
+        }
+        EXPECT_NE(screen.find("FILE NAME ="), std::string::npos) << screen;
+        EXPECT_NE(screen.find("/" + std::string(c.named) + "\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(".STL.STL"), std::string::npos) << screen;
+        EXPECT_FALSE(recio::is_open(kLibraryUnit));
+    }
+}
+
 }  // namespace
 }  // namespace brx::patran::test
