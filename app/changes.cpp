@@ -3,6 +3,8 @@
 // opened again as it was.
 #include "app/internal/changes.h"
 
+#include <utility>
+
 #include "base/message.h"
 #include "base/runenv.h"
 #include "cmdinput/cmdinput.h"
@@ -178,7 +180,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
             if (interrupt_count() != before && INPTRM()) drop_abort_request();
         }
     } abort_belongs{mark.interrupts};
-    const bool stopped = interrupt_count() != mark.interrupts;
+    // A command whose outputs stood before the stop came is not stopped.
+    const int placed_at = std::exchange(s.outputs_placed_at, -1);
+    const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();

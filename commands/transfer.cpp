@@ -624,10 +624,17 @@ bool holds_model_records() {
     return 0;
 }
 
+// A selected superelement whose first-level file cannot be read: the READ
+// would leave it out, so nothing of the READ is kept (reported).
+void first_level_not_read() {
+    MSGPUT("THE READ IS NOT DONE: THE WORKING FILE IS KEPT AS IT WAS BEFORE THE READ.");
+    MSGUSE(2);
+}
+
 // The first-level file of each selected superelement, in the order
-// selected, copied into the working file and saved under its reference; a
-// file that cannot be opened skips its superelement. 0, or the failing
-// status (reported).
+// selected, copied into the working file and saved under its reference. 0,
+// or the failing status (reported): a file that cannot be named or opened
+// fails the READ, as a file that cannot be read does.
 [[nodiscard]] int read_first_level_files(const ReadJob& job, const std::vector<int>& selected) {
     std::vector<float> rec;
     for (int ref : selected) {
@@ -636,8 +643,9 @@ bool holds_model_records() {
             MSGPUT("UNABLE TO OPEN 1ST LEVEL FILE WITH FILE REF. = $$$$$$$$$$.");
             MSGFIN(ref);
             MSGPUT("SUPERELEMENT TYPE IS UNKNOWN.");
-            MSGUSE(1);
-            continue;
+            MSGUSE(2);
+            first_level_not_read();
+            return kCommandFailed;
         }
         std::string name = result_file_stem(job.fem ? 1 : ref, word(rec, 3));
         if (job.fem) name[0] = 'T';
@@ -650,9 +658,12 @@ bool holds_model_records() {
         if (iostat != 0) {
             MSGPUT(" ");
             MSGUSE(0);
-            open_failure(iostat, file, 1);
-            continue;
+            open_failure(iostat, file, 2);
+            first_level_not_read();
+            return kCommandFailed;
         }
+        // A later WRITE over it says so, as over the top-level file.
+        note_file_read(file);
         MSGPUT(" ");
         MSGPUT("READING FILE:");
         MSGATX(1, file);
@@ -1048,6 +1059,7 @@ enum class FirstLevel { Written, Skipped, Failed };
         working_file_both("KIFWRI");
         return FirstLevel::Failed;
     }
+    (void)say_if_replacing_read_file(file);
     MSGPUT(" ");
     MSGPUT("WRITING FILE:");
     MSGATX(1, file);

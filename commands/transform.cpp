@@ -743,6 +743,7 @@ SetLookup find_set(const FixedText& name, std::vector<int>& members) {
     if (st != 0 || nrec == 0 || range[0] < 1) return SetLookup::kNone;
     std::string want(name.trimmed());
     UPCASE(want);
+    const std::string unpadded = want.substr(std::min(want.size(), want.find_first_not_of(' ')));
     bool other_kind = false;
     for (int i = 1; i <= range[0]; ++i) {
         FixedText setname(64);
@@ -750,10 +751,12 @@ SetLookup find_set(const FixedText& name, std::vector<int>& members) {
         int nname = 0, nlin = 0, ierr = 0;
         const std::array<int, 1> iref = {i};
         GTXT73("TDSETNAM", iref, 1, setname, nname, 1, text, nlin, ierr);
-        // A set without a name record is named by its number.
-        std::string have = ierr == 0 && nname > 0 ? std::string(setname.trimmed()) : std::to_string(i);
+        // A set without a name record is named by its number, given as it
+        // is written (right-justified in 8 columns) or without its blanks.
+        const bool named = ierr == 0 && nname > 0;
+        std::string have = named ? std::string(setname.trimmed()) : std::to_string(i);
         UPCASE(have);
-        if (have != want) continue;
+        if (have != (named ? want : unpadded)) continue;
         int others = 0;
         set_members(i, members, others);
         if (members.empty() && others > 0) {

@@ -129,13 +129,15 @@ int TimeseriesReader::next(TimeStep& step) {
             return kTableEnd;
         }
         if (blank_columns(line_)) continue;
-        std::array<float, 1 + kStepValues> head{};
+        // One place more than a line holds: a value there is one too many.
+        std::array<float, 2 + kStepValues> head{};
         const int n = read_values(line_, head);
         if (n < 0) {
             if (echo_) echo_(" " + line_);
             return kTableBadLine;
         }
         if (n < 1 + kStepValues) return kTableShortLine;
+        if (n > 1 + kStepValues) return kTableLongLine;
         step.time = head[0];
         std::copy(head.begin() + 1, head.end(), step.values[0].begin());
         step.nlines = 1;
@@ -152,15 +154,16 @@ int TimeseriesReader::next(TimeStep& step) {
             waiting_ = true;
             return kTableStep;
         }
-        std::array<float, kStepValues> row{};
+        std::array<float, 1 + kStepValues> row{};
         const int n = read_values(line_, row);
         if (n < 0) {
             if (echo_) echo_(" " + line_);
             return kTableBadLine;
         }
         if (n < kStepValues) return kTableShortLine;
+        if (n > kStepValues) return kTableLongLine;
         if (step.nlines == kStepLines) return kTableLongStep;
-        step.values[static_cast<std::size_t>(step.nlines++)] = row;
+        std::copy_n(row.begin(), kStepValues, step.values[static_cast<std::size_t>(step.nlines++)].begin());
     }
 }
 
@@ -211,6 +214,10 @@ void report_table(const TableSummary& sum, int lun) {
         break;
     case kTableShortLine:
         MSGPUT("ERROR: LINE $$$$$$$$ OF THE TABLE FILE HOLDS TOO FEW VALUES.");
+        MSGFIN(sum.line);
+        break;
+    case kTableLongLine:
+        MSGPUT("ERROR: LINE $$$$$$$$ OF THE TABLE FILE HOLDS TOO MANY VALUES.");
         MSGFIN(sum.line);
         break;
     case kTableBadLine:

@@ -319,7 +319,91 @@ void report_renumbering(const std::vector<float>& before, const std::vector<floa
     }
 }
 
-int CHGNUM(std::span<const int> list) {
+// What a renumbering asks: the case as it is and as it is to be, and the
+// attribute kind written.
+struct Renumbering {
+    Identity old, now;
+    int wkind = 0;
+};
+
+enum class Check { kGood, kMissing, kRefused, kError };
+
+// Whether superelement REF may be renumbered as RN asks (reported where it
+// may not): kMissing when it does not hold the old case (QUIET: not said).
+Check check_renumbering(int ref, const Renumbering& rn, bool quiet) {
+    const Super s = superelement_of(ref);
+    int k = rn.old.kind, o = rn.old.occurrence;
+    FoundCase f;
+    FNDRES(kWorkingFile, ref, rn.old.number, rn.old.run, quiet ? 0 : 1, k, o, f);
+    if (f.status == -2) return Check::kError;
+    if (f.status != 0) {
+        if (quiet) return Check::kMissing;
+        case_line("Old resultcase", rn.old.number, rn.old.run, rn.old.occurrence);
+        in_superelement(", not found in s.el.", s);
+        refused_for_all("Re-numbering ignored for all superelements");
+        return Check::kRefused;
+    }
+    // A new occurrence of a kind the case has no attribute of cannot be
+    // set: nothing would change where a change is asked.
+    if (rn.wkind >= 1 && rn.now.occurrence >= 1 && !has_kind(case_record(ref, f.internal), rn.wkind)) {
+        case_line("Resultcase", rn.old.number, rn.old.run, rn.old.occurrence);
+        MSGATX(1, "has no attribute");
+        MSGATX(1, change_kind_name(rn.wkind));
+        MSGATX(1, "in s.el.");
+        MSGAIN(1, s.type);
+        MSGAIN(1, s.index);
+        refused_for_all("Re-numbering ignored for all superelements");
+        return Check::kRefused;
+    }
+    k = rn.now.kind;
+    o = rn.now.occurrence;
+    FNDRES(kWorkingFile, ref, rn.now.number, rn.now.run, 1, k, o, f);
+    if (f.status == -2) return Check::kError;
+    if (f.status == 0) {
+        if (rn.now.number != rn.old.number || rn.now.kind == rn.old.kind) {
+            case_line("New resultcase", rn.now.number, rn.now.run, rn.now.occurrence);
+            in_superelement(", already exist in s.el.", s);
+            refused_for_all("Re-numbering ignored for all superelements");
+            return Check::kRefused;
+        }
+        MSGPUT("Change of attribute within resultcase");
+        MSGUSE(0);
+    }
+    return Check::kGood;
+}
+
+// The superelements a renumbering changes: those of LIST and, in a file of
+// several levels (WITH_TOP), the top superelement, which holds a copy of
+// every case of those below it and is renumbered with them; when it lacks
+// the case it is left as it is (said). Empty when the renumbering is
+// refused (reported); false after a data store error.
+bool renumbering_targets(std::span<const int> list, bool with_top, const Renumbering& rn, std::vector<int>& targets) {
+    targets.clear();
+    for (const int ref : list) {
+        const Check c = check_renumbering(ref, rn, false);
+        if (c == Check::kError) return false;
+        if (c != Check::kGood) {
+            targets.clear();
+            return true;
+        }
+        targets.push_back(ref);
+    }
+    if (!with_top || std::find(list.begin(), list.end(), 1) != list.end()) return true;
+    const Check c = check_renumbering(1, rn, true);
+    if (c == Check::kError) return false;
+    if (c == Check::kRefused) {
+        targets.clear();
+    } else if (c == Check::kMissing) {
+        MSGPUT("NOTE: The top superelement does not hold the resultcase;");
+        MSGPUT("      its number is left as it is.");
+        MSGUSE(1);
+    } else {
+        targets.push_back(1);
+    }
+    return true;
+}
+
+int CHGNUM(std::span<const int> list, bool with_top) {
     static constexpr std::array<std::string_view, 1> kItems = {"END"};
     for (;;) {
         ALTINT();
@@ -344,54 +428,13 @@ int CHGNUM(std::span<const int> list) {
         if (TRMNAT()) return 0;
         case_line("Starting validation for resultcase", old, orun, oocc);
         MSGUSE(0);
-        const int wkind = nkind != 0 ? nkind : okind;
-        bool valid = true;
-        for (const int ref : list) {
-            const Super s = superelement_of(ref);
-            int k = okind, o = oocc;
-            FoundCase f;
-            FNDRES(kWorkingFile, ref, old, orun, 1, k, o, f);
-            if (f.status == -2) return kChangeError;
-            if (f.status != 0) {
-                case_line("Old resultcase", old, orun, oocc);
-                in_superelement(", not found in s.el.", s);
-                refused_for_all("Re-numbering ignored for all superelements");
-                valid = false;
-                break;
-            }
-            // A new occurrence of a kind the case has no attribute of cannot
-            // be set: nothing would change where a change is asked.
-            if (wkind >= 1 && nocc >= 1 && !has_kind(case_record(ref, f.internal), wkind)) {
-                case_line("Resultcase", old, orun, oocc);
-                MSGATX(1, "has no attribute");
-                MSGATX(1, change_kind_name(wkind));
-                MSGATX(1, "in s.el.");
-                MSGAIN(1, s.type);
-                MSGAIN(1, s.index);
-                refused_for_all("Re-numbering ignored for all superelements");
-                valid = false;
-                break;
-            }
-            k = nkind;
-            o = nocc;
-            FNDRES(kWorkingFile, ref, nnum, nrun, 1, k, o, f);
-            if (f.status == -2) return kChangeError;
-            if (f.status == 0) {
-                if (nnum != old || nkind == okind) {
-                    case_line("New resultcase", nnum, nrun, nocc);
-                    in_superelement(", already exist in s.el.", s);
-                    refused_for_all("Re-numbering ignored for all superelements");
-                    valid = false;
-                    break;
-                }
-                MSGPUT("Change of attribute within resultcase");
-                MSGUSE(0);
-            }
-        }
-        if (!valid) continue;
+        const Renumbering rn{{old, orun, okind, oocc}, {nnum, nrun, nkind, nocc}, nkind != 0 ? nkind : okind};
+        std::vector<int> targets;
+        if (!renumbering_targets(list, with_top, rn, targets)) return kChangeError;
+        if (targets.empty()) continue;
         MSGPUT("Validation successful, re-numbering starts.");
         MSGUSE(0);
-        for (const int ref : list) {
+        for (const int ref : targets) {
             const Super s = superelement_of(ref);
             int k = okind, o = oocc;
             FoundCase f;
@@ -401,7 +444,7 @@ int CHGNUM(std::span<const int> list) {
                 break;
             }
             const std::vector<float> before = case_record(ref, f.internal);
-            const int st = RENRES(kWorkingFile, ref, f.internal, nnum, nrun, wkind, nocc, 0, 0.0f);
+            const int st = RENRES(kWorkingFile, ref, f.internal, nnum, nrun, rn.wkind, nocc, 0, 0.0f);
             if (st != 0) {
                 case_line("Re-numbering of", old, orun, oocc);
                 in_superelement(", FAILED in s.el.", s);
@@ -409,8 +452,7 @@ int CHGNUM(std::span<const int> list) {
                 unhandled("RENRES", st);
                 return kChangeError;
             }
-            report_renumbering(before, case_record(ref, f.internal), {old, orun, okind, oocc},
-                               {nnum, nrun, wkind, nocc}, s);
+            report_renumbering(before, case_record(ref, f.internal), rn.old, {nnum, nrun, rn.wkind, nocc}, s);
         }
         // Renumbered: an abort from here on keeps this change in the journal.
         journal_step_done("END");
@@ -469,7 +511,10 @@ void CHGMEN(CommandLoopState&) {
         (void)select_superelement(t);
         return;
     }
-    const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers);
+    // A file of several levels has a top superelement of its own above those
+    // listed.
+    const bool with_top = !list.empty() && !(list.size() == 1 && list[0] == 1);
+    const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers, with_top);
     if (result != 0) mark_run_failed();
     (void)select_file(kWorkingFile);
     int t = 0;

@@ -637,6 +637,17 @@ void run_copy(CopyCommand& c) {
         mark_run_failed();
         return;
     }
+    // Results copied into superelements whose result attributes disagree
+    // with their top would be matched against a stale top: refused, with
+    // the working file as it was.
+    if (c.results && !working_file_empty()) {
+        int top = -1;
+        if (verify_before_copy(top) == 3) {
+            MSGPUT("COPY of results is refused: nothing is copied.");
+            MSGUSE(2);
+            return;
+        }
+    }
     if (c.hierarchy_first) {
         const int st =
             COPMOD(copy::kHierarchy, kSourceFile, c.source_top, kWorkingFile, std::max(c.source_top, 1), 0, 0, 0);

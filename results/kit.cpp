@@ -47,6 +47,13 @@ int select_superelement(int&& iref) {
     return select_superelement(r);
 }
 
+bool working_file_empty() {
+    int top = 0;
+    if (select_file(kWorkingFile) != 0) return false;
+    const int st = select_superelement(top);
+    return st == rc::kReferenceNotFound || st == -rc::kResultDataNotFound;
+}
+
 int get_record(std::string_view name, std::span<const int> ref, std::vector<float>& rec) {
     rec.resize(std::max<std::size_t>(rec.capacity(), 512));
     const int nref = static_cast<int>(ref.size());

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -269,18 +270,89 @@ struct HierNode {
 constexpr int kMaxPosition = 999;
 constexpr std::size_t kMaxSuperelements = 20000;
 
-// The references and paths of group 0, then the HIERARCH records. The
-// walk over the superelements is done on the list in memory; the records it
-// writes are the ones a walk over the scratch group would write.
+// One entry of group 0: a lowest-level superelement and its path of child
+// positions from the top down to it.
+struct PathEntry {
+    int ref;
+    std::vector<int> path;
+};
+
+bool starts_with(const std::vector<int>& path, const std::vector<int>& prefix) {
+    return path.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// The paths of a file of several levels must make one tree below the top:
+// every listed superelement has a path (the top is no listed one), no
+// reference is the top's, and none stands on the way to another (a listed
+// superelement is of the lowest level). Refused with G's report otherwise.
+void check_paths(const std::vector<PathEntry>& entries, const Group& g) {
+    std::map<std::vector<int>, int> by_path;
+    for (const PathEntry& e : entries) {
+        if (e.path.empty())
+            g.bad("SUPERELEMENT " + std::to_string(e.ref) + " HAS NO PATH IN A FILE OF SEVERAL LEVELS.");
+        if (e.ref == 1) g.bad("REFERENCE 1 IS GIVEN TO A SUPERELEMENT BELOW THE TOP.");
+        if (!by_path.emplace(e.path, e.ref).second) g.bad("TWO SUPERELEMENTS HAVE THE SAME PATH.");
+    }
+    // In path order a path that begins another stands right before the
+    // first of those it begins.
+    for (auto it = by_path.begin(); it != by_path.end(); ++it) {
+        const auto next = std::next(it);
+        if (next != by_path.end() && starts_with(next->first, it->first))
+            g.bad("THE PATH OF SUPERELEMENT " + std::to_string(next->second) + " RUNS THROUGH SUPERELEMENT " +
+                  std::to_string(it->second) + ".");
+    }
+}
+
+// The hierarchy of a file of DEPTH levels: the top (reference 1) and the
+// superelements listed, with the superelements of the levels between made
+// from the prefixes of the paths. A position below a superelement that no
+// path goes through stays empty (0).
+std::map<int, HierNode> build_tree(const std::vector<PathEntry>& entries, int depth, const Group& g) {
+    check_paths(entries, g);
+    std::map<int, HierNode> nodes;
+    std::map<std::vector<int>, int> by_path;
+    for (const PathEntry& e : entries) {
+        nodes[e.ref] = HierNode{e.ref, 1, 0, e.path, {}};
+        by_path.emplace(e.path, e.ref);
+    }
+    nodes[1] = HierNode{1, depth, 0, {}, {}};
+    by_path.emplace(std::vector<int>{}, 1);
+    // Every superelement made has a reference above the one it is made
+    // below: the walk in reference order meets it after its parent.
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        HierNode& cur = it->second;
+        std::set<int> positions;
+        for (const PathEntry& e : entries)
+            if (starts_with(e.path, cur.path)) positions.insert(e.path[cur.path.size()]);
+        if (positions.empty()) continue;
+        cur.subs.assign(static_cast<std::size_t>(*positions.rbegin()), 0);
+        for (const int pos : positions) {
+            std::vector<int> child = cur.path;
+            child.push_back(pos);
+            int ref = 0;
+            if (const auto found = by_path.find(child); found != by_path.end()) {
+                ref = found->second;
+            } else {
+                if (nodes.size() >= kMaxSuperelements) g.bad("THE HIERARCHY HAS TOO MANY SUPERELEMENTS.");
+                ref = cur.ref + pos;
+                while (nodes.count(ref)) ++ref;
+                nodes[ref] = HierNode{ref, cur.level - 1, 0, child, {}};
+                by_path.emplace(child, ref);
+            }
+            nodes[ref].parent = cur.ref;
+            cur.subs[static_cast<std::size_t>(pos - 1)] = ref;
+        }
+    }
+    return nodes;
+}
+
+// The references and paths of group 0, then the HIERARCH records, written
+// once the whole hierarchy is known.
 void RESF00(int stream) {
     constexpr int kGroup = 100;
     Group g(stream, kGroup, Group::Kind::Integer, "RESF00");
     g.skip(2);
-    struct Entry {
-        int ref;
-        std::vector<int> path;
-    };
-    std::vector<Entry> entries;
+    std::vector<PathEntry> entries;
     std::set<int> refs;
     std::size_t depth = 1;
     while (g.left() > 0) {
@@ -289,7 +361,7 @@ void RESF00(int stream) {
         const int ref = g.whole_in(1, 1000000, "HIERARCHY REFERENCE");
         const int n = g.whole_in(0, kMaxHierarchyDepth - 1, "PATH LENGTH");
         g.need(n, "THE PATH");
-        Entry e{ref, {}};
+        PathEntry e{ref, {}};
         for (int k = 0; k < n; ++k) e.path.push_back(g.whole_in(1, kMaxPosition, "PATH POSITION"));
         if (!refs.insert(ref).second) g.bad("HIERARCHY REFERENCE " + std::to_string(ref) + " IS GIVEN TWICE.");
         depth = std::max(depth, e.path.size() + 1);
@@ -313,7 +385,7 @@ void RESF00(int stream) {
     if (depth == 1 && entries.size() > 1) {
         // Fictitious top: every listed superelement one reference up, below it.
         HierNode top{1, 2, 0, {}, {}};
-        for (const Entry& e : entries) {
+        for (const PathEntry& e : entries) {
             write(HierNode{e.ref + 1, 1, 1, {}, {}}, 0, 1);
             top.subs.push_back(e.ref + 1);
         }
@@ -321,47 +393,11 @@ void RESF00(int stream) {
         MSGPUT(" ");
         MSGPUT("NOTE: FICTITIOUS HIERARCHY CREATED");
         MSGUSE(0);
+    } else if (depth == 1) {
+        // One superelement, no hierarchy above it.
+        write(HierNode{entries.front().ref, 1, 0, {}, {}}, 0, 1);
     } else {
-        const int d = static_cast<int>(depth);
-        std::map<int, HierNode> nodes;
-        std::map<std::vector<int>, int> by_path;
-        for (const Entry& e : entries) {
-            nodes[e.ref] = HierNode{e.ref, 1, 0, e.path, {}};
-            if (!by_path.emplace(e.path, e.ref).second) g.bad("TWO SUPERELEMENTS HAVE THE SAME PATH.");
-        }
-        if (d > 1) {
-            if (nodes.count(1)) g.bad("REFERENCE 1 IS GIVEN TO A SUPERELEMENT BELOW THE TOP.");
-            nodes[1] = HierNode{1, d, 0, {}, {}};
-            by_path.emplace(std::vector<int>{}, 1);
-        }
-        for (auto it = nodes.begin(); it != nodes.end(); ++it) {
-            HierNode& cur = it->second;
-            // Children: one path entry longer, their last entry the position.
-            int highest = 0;
-            for (const auto& [path, ref] : by_path) {
-                if (path.size() == cur.path.size() + 1 && std::equal(cur.path.begin(), cur.path.end(), path.begin()))
-                    highest = std::max(highest, path.back());
-            }
-            cur.subs.assign(static_cast<std::size_t>(highest), 0);
-            for (int pos = 1; pos <= highest; ++pos) {
-                std::vector<int> child = cur.path;
-                child.push_back(pos);
-                const auto found = by_path.find(child);
-                int ref = 0;
-                if (found != by_path.end()) {
-                    ref = found->second;
-                    nodes[ref].parent = cur.ref;
-                } else if (cur.level != 2) {
-                    if (nodes.size() >= kMaxSuperelements) g.bad("THE HIERARCHY HAS TOO MANY SUPERELEMENTS.");
-                    ref = cur.ref + pos;
-                    while (nodes.count(ref)) ++ref;
-                    nodes[ref] = HierNode{ref, cur.level - 1, cur.ref, child, {}};
-                    by_path.emplace(child, ref);
-                }
-                cur.subs[static_cast<std::size_t>(pos - 1)] = ref;
-            }
-            write(cur, 0, 1);
-        }
+        for (const auto& [ref, node] : build_tree(entries, static_cast<int>(depth), g)) write(node, 0, 1);
     }
     if (PTCL73("HIERARCH") < 0) fail(kGroup, "RESF00", "THE HIERARCHY TABLE CANNOT BE COMPLETED.");
     const std::array<int, 1> hsize = {largest};

@@ -260,6 +260,11 @@ void FNDRES(int file, int super, int number, int run, int verbose, int& kind, in
         kiftool_error("FNDRES", routine, st);
         found.status = -2;
     };
+    // No superelement with data (an empty working file): no case is there.
+    if (super < 0) {
+        found.internal = -1;
+        return;
+    }
     if (int st = select_file(file)) return error("SRES73", st);
     int s = super;
     if (int st = select_superelement(s)) return error("CSEL73", st);
@@ -332,6 +337,11 @@ void FWDREF(int file, int super, int loadcase, int verbose, int& kind, int& occu
         kiftool_error("FWDREF", routine, st);
         found.status = -2;
     };
+    if (super < 0) {
+        found.status = -1;
+        found.internal = -1;
+        return;
+    }
     if (int st = select_file(file)) return error("SRES73", st);
     int s = super;
     if (int st = select_superelement(s)) return error("CSEL73", st);
@@ -508,8 +518,15 @@ bool common_checks(SetCopyCall& c, int item) {
         }
     }
     if (!c.checked_dest) {
+        // An empty working file has no result attributes to verify: the
+        // copy list is made for a COPY that brings its superelements.
         int top = -1;
-        const int vst = VERRES(kWorkingFile, top);
+        const int vst = working_file_empty() ? -1 : verify_before_copy(top);
+        if (vst == 3) {
+            refuse("SET COPY request is ignored.");
+            c.status = kRefused;
+            return false;
+        }
         if (vst >= 0 && item == kItemResultcases) {
             int top2 = -1;
             (void)VERNAM(kWorkingFile, top2);  // reports its own findings

@@ -8,7 +8,8 @@
 //    tolerance and the relative tolerance times the reference value;
 //  - two records of different length differ (the length is word 1);
 //  - the top superelement collects every result case it lacks; what it got
-//    before a violation stops the walk stays, with a DATE record;
+//    before a violation stops the walk stays, with a DATE record, except
+//    in the check before a copy, which puts it back and refuses the copy;
 //  - a data type whose verification is switched off is never compared and
 //    never fails a comparison.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -210,6 +212,29 @@ int VERRES(int file, int& top) {
         if (status != 0) break;
     }
     if (written) write_date_on_top(top, "VERRES");
+    return status;
+}
+
+int verify_before_copy(int& top) {
+    top = kTopMissing;
+    if (int st = select_file(kWorkingFile)) {
+        kiftool_error("VERRES", "SRES73", st);
+        return -1;
+    }
+    // What the check writes (the cases the top lacks) stands only with a
+    // consistent file.
+    const bool marked = mark_superelements() == 0;
+    const int status = VERRES(kWorkingFile, top);
+    if (status != 3) {
+        if (marked) keep_superelements();
+        return status;
+    }
+    if (marked && restore_superelements() < 0) {
+        MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE CHECK.");
+        MSGUSE(2);
+    }
+    refuse_file_changes();
+    (void)select_file(kWorkingFile);  // the file was selected above
     return status;
 }
 

@@ -230,10 +230,14 @@ void note_file_read(std::string_view file) {
     if (std::find(read.begin(), read.end(), abs) == read.end()) read.push_back(abs);
 }
 
-bool say_if_replacing_read_file(std::string_view file) {
+bool file_read_in_session(std::string_view file) {
     const std::vector<std::string>& read = services_state().files_read;
+    return std::find(read.begin(), read.end(), absolute_name(file)) != read.end();
+}
+
+bool say_if_replacing_read_file(std::string_view file) {
     if (!is_file(std::string(trim_right(file)))) return false;
-    if (std::find(read.begin(), read.end(), absolute_name(file)) == read.end()) return false;
+    if (!file_read_in_session(file)) return false;
     const std::string f(trim_right(file));
     MSGPUT("WARNING: REPLACING " + f + ", READ IN THIS SESSION (KEPT AS .bak)");
     MSGUSE(1);

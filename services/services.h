@@ -163,6 +163,12 @@ struct CommandLoopState {
     // Conversions whose account (services/account.h) shows an item lost,
     // a stop before the end or counts that do not balance.
     int conversions_failed = 0;
+    // A command that put its output files in place, past the point where a
+    // stop (Ctrl-C) would still have dropped them, sets the run's stop
+    // count (interrupt_count) as it was when it began: a stop that came
+    // after that finds the command done, and its end says so instead of
+    // putting anything back. The end of every command sets it back to -1.
+    int outputs_placed_at = -1;
 };
 
 CommandLoopState& command_loop_state();
@@ -402,6 +408,8 @@ void note_file_read(std::string_view file);
 // model from: one line that says so, the old file kept as FILE.bak
 // (severity 1). True when it said so.
 bool say_if_replacing_read_file(std::string_view file);
+// Whether FILE (any name of it) is a file this session read a model from.
+[[nodiscard]] bool file_read_in_session(std::string_view file);
 
 // ---- Beam section properties ---------------------------------------------------------
 

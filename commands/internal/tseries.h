@@ -14,9 +14,10 @@
 //    before each step is read: no value of an earlier step is ever taken for
 //    a missing one;
 //  - the whole table is read and checked before the working file is touched;
-//    a line with too few values, a step of more than 6 lines or of a line
-//    count other than the first step's, or a table without steps ends the
-//    import with the line's number, and the working file keeps what it held;
+//    a line with too few values or too many (no value is dropped), a step
+//    of more than 6 lines or of a line count other than the first step's,
+//    or a table without steps ends the import with the line's number, and
+//    the working file keeps what it held;
 //  - values are read list-directed: a repeat count R*value stands for R
 //    values (1.0  6*0.0 is a time and six zeros); a line that still cannot
 //    be read ends the import with its number and the line itself, the
@@ -51,6 +52,7 @@ inline constexpr int kTableLongStep = -7528;   // a step of more than 6 lines
 inline constexpr int kTableLayout = -7529;     // a step of another line count
 inline constexpr int kTableEmpty = -7530;      // no time step at all
 inline constexpr int kTableBadLine = -7531;    // a line that cannot be read
+inline constexpr int kTableLongLine = -7532;   // a line with more values than it holds
 
 struct TimeStep {
     float time = 0.0f;

@@ -64,10 +64,12 @@ inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
     {"outside /PREP7 and /SOLU, where ANSYS takes none",
      "loads and model commands given at begin level or in a postprocessor: ANSYS applies none there"},
     {"solution, output and numbering controls",
-     "they steer how ANSYS solves, numbers and reports, not the model: ALPHAD, ANTYPE, BETAD, CRPLIM, CSCIR, "
-     "CSYS,0, DMPOPT, DMPOPTION, DMPRAT, DMPSTR, DOF, EQSLV, ERESX, ETCON, EXTOPT, IRLF, KBC, KUSE, LUMPM, "
-     "MODOPT, MXPAND, NCNV, NEQIT, NLDIAG, NSUBST, NUMCMP, NUMOFF, NUMSTR, OUTPR, OUTRES, PSTRES, RESCONTROL, "
-     "SECCONTROL, SECCONTROLS, SHPP, TIME, TOFFST, TREF (and their abbreviations of four letters or more)"},
+     "they steer how ANSYS solves, numbers and reports, not the model, wherever they stand: ALPHAD, ANTYPE, "
+     "AUTOTS, BETAD, CEWRITE, CNCHECK, CNTR, CNVTOL, CRPLIM, CSCIR, CSYS,0, DMPOPT, DMPOPTION, DMPRAT, DMPSTR, "
+     "DOF, EMUNIT, EQSLV, ERESX, ETCON, EXTOPT, IRLF, KBC, KUSE, LUMPM, MODCONTROL, MODOPT, MXPAND, NCNV, NEQIT, "
+     "NLDIAG, NSUBST, NUMCMP, NUMOFF, NUMSTR, OUTPR, OUTRES, PSTRES, QRDOPT, RESCONTROL, SECCONTROL, "
+     "SECCONTROLS, SHPP, STEF, THOPT, TIME, TIMINT, TINTP, TOFFST, TREF, TRNOPT (and their abbreviations of "
+     "four letters or more)"},
     {"not structural (heat, fluids, fields, contact, identifiers)",
      "material properties of no structural model and a material's identifiers: KXX, KYY, KZZ, C, ENTH, HF, "
      "EMIS, QRATE, VISC, SONC, MURX, MURY, MURZ, PERX, PERY, PERZ, RSVX, RSVY, RSVZ, MGXX, MGYY, MGZZ, LSST, "
@@ -93,11 +95,13 @@ inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
 
 // The control commands of the list above (CSYS only as CSYS,0) and the
 // material labels of no structural model.
-inline constexpr std::array<std::string_view, 37> kControlWords = {
-    "ALPHAD", "ANTYPE", "BETAD",  "CRPLIM", "CSCIR",  "DMPOPT",     "DMPOPTION", "DMPRAT", "DMPSTR", "DOF",
-    "EQSLV",  "ERESX",  "ETCON",  "EXTOPT", "IRLF",   "KBC",        "KUSE",      "LUMPM",  "MODOPT", "MXPAND",
-    "NCNV",   "NEQIT",  "NLDIAG", "NSUBST", "NUMCMP", "NUMOFF",     "NUMSTR",    "OUTPR",  "OUTRES", "PSTRES",
-    "RESCONTROL", "SECCONTROL", "SECCONTROLS", "SHPP", "TIME", "TOFFST", "TREF"};
+inline constexpr std::array<std::string_view, 50> kControlWords = {
+    "ALPHAD", "ANTYPE", "AUTOTS",     "BETAD",      "CEWRITE",     "CNCHECK", "CNTR",       "CNVTOL", "CRPLIM",
+    "CSCIR",  "DMPOPT", "DMPOPTION",  "DMPRAT",     "DMPSTR",      "DOF",     "EMUNIT",     "EQSLV",  "ERESX",
+    "ETCON",  "EXTOPT", "IRLF",       "KBC",        "KUSE",        "LUMPM",   "MODCONTROL", "MODOPT", "MXPAND",
+    "NCNV",   "NEQIT",  "NLDIAG",     "NSUBST",     "NUMCMP",      "NUMOFF",  "NUMSTR",     "OUTPR",  "OUTRES",
+    "PSTRES", "QRDOPT", "RESCONTROL", "SECCONTROL", "SECCONTROLS", "SHPP",    "STEF",       "THOPT",  "TIME",
+    "TIMINT", "TINTP",  "TOFFST",     "TREF",       "TRNOPT"};
 inline constexpr std::array<std::string_view, 29> kNonStructuralLabels = {
     "KXX",  "KYY",  "KZZ",  "C",    "ENTH", "HF",   "EMIS", "QRATE", "VISC", "SONC", "MURX", "MURY", "MURZ", "PERX",
     "PERY", "PERZ", "RSVX", "RSVY", "RSVZ", "MGXX", "MGYY", "MGZZ",  "LSST", "REFT", "MU",   "RH",   "HGLS", "UVID",

@@ -4,13 +4,15 @@
 // counted in the units of the WRITE's account:
 //  - nodes: the rows of NBLOCK and the N,R5.3,LOC lines;
 //  - elements: the rows of EBLOCK, the EN,R5.x,ATTR lines and the point
-//    masses of the E command;
+//    masses of the E command (these also under their own label);
 //  - properties: the sets of RLBLOCK (by their rows), the distinct sets of
 //    R,R5.0 lines, and the SECTYPE lines;
 //  - materials: the distinct material numbers of MP and MPDATA lines;
 //  - sets: the CMBLOCK and CM lines of the main file;
 //  - loads: the F, D, SFBEAM and SFE lines and the ACEL lines of the load
-//    files, each under the label of its kind.
+//    files, each under the label of its kind;
+//  - load cases (no kind of the account; the WRITE's summary gives them):
+//    the LSWRITE lines of a loadcase file, one a loadstep file.
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -56,6 +58,7 @@ public:
     explicit Scanner(OutputCensus& census) : c_(census) {}
     // The lines of one file; MAIN: the main file (blocks, materials, sets).
     int scan(const std::string& path, bool main);
+    int load_cases = 0;
     void finish() {
         c_.add(AccountKind::kMaterials, "", static_cast<long long>(materials_.size()));
         c_.add(AccountKind::kProperties, "", static_cast<long long>(sets_.size()));
@@ -69,6 +72,7 @@ private:
     int continued_ = 0;   // continuation rows of a set still to come
     int set_number_ = 0;  // RLBLOCK sets read, in all
     int reals_left_ = 0;  // the count of sets the block's end comes at
+    int lswrites_ = 0;    // LSWRITE lines of the load files
     void line(std::string_view l, bool main);
     void row(std::string_view l);
 };
@@ -83,8 +87,16 @@ int Scanner::scan(const std::string& path, bool main) {
     block_ = Block::kNone;
     std::string l;
     int st = 0;
-    while ((st = recio::read_line(unit, l)) == 0) line(l, main);
+    const int written_before = lswrites_;
+    bool any = false;
+    while ((st = recio::read_line(unit, l)) == 0) {
+        any = any || !trim(l).empty();
+        line(l, main);
+    }
     (void)recio::close(unit);  // read only: its close changes nothing
+    // A loadcase file holds its load cases as LSWRITE lines; a loadstep
+    // file, which has none, is one load case.
+    if (!main) load_cases += lswrites_ > written_before ? lswrites_ - written_before : (any ? 1 : 0);
     return st == recio::kEndOfFile ? 0 : st;
 }
 
@@ -148,7 +160,7 @@ void Scanner::line(std::string_view l, bool main) {
         } else if (w == "en" && field(2) == "attr") {
             c_.add(AccountKind::kElements, "", 1);
         } else if (w == "e" && field(1).starts_with("node(")) {
-            c_.add(AccountKind::kElements, "", 1);
+            c_.add(AccountKind::kElements, kPointMassesWritten, 1);
         } else if (w == "r" && field(1) == "r5.0") {
             sets_.insert(-number(field(2)) - 1);  // apart from the block's sets
         } else if (w == "sectype") {
@@ -167,11 +179,13 @@ void Scanner::line(std::string_view l, bool main) {
     if (w == "acel") c_.add(AccountKind::kLoads, kAccelerationsWritten, 1);
     if (w == "sfbeam") c_.add(AccountKind::kLoads, kBeamLoadsWritten, 1);
     if (w == "sfe") c_.add(AccountKind::kLoads, kPressuresWritten, 1);
+    if (w == "lswrite") ++lswrites_;
 }
 
 }  // namespace
 
-OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status) {
+OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status,
+                                  int& load_cases) {
     OutputCensus c;
     for (const AccountKind k : {AccountKind::kNodes, AccountKind::kElements, AccountKind::kSets}) c.add(k, "", 0);
     for (const std::string_view label :
@@ -182,7 +196,15 @@ OutputCensus written_files_census(const std::string& main, const std::vector<std
     for (const std::string& l : loads)
         if (status == 0) status = s.scan(l, false);
     s.finish();
+    load_cases = s.load_cases;
     return c;
+}
+
+long long load_lines_in(const std::string& path) {
+    OutputCensus c;
+    Scanner s(c);
+    if (s.scan(path, false) != 0) return 0;
+    return c.total(AccountKind::kLoads);
 }
 
 }  // namespace brx::ansys

@@ -152,12 +152,11 @@ struct Span {
 
 class BeamLines {
 public:
-    BeamLines(const LoadLineOutput& out, int& count) : out_(out), count_(count) {}
+    explicit BeamLines(const LoadLineOutput& out) : out_(out) {}
     int run(int lc);
 
 private:
     const LoadLineOutput& out_;
-    int& count_;
     bool selected_ = false;
     int element(std::string_view name, int lc, int e);
     void write(const Span& s, const Vec& u);
@@ -276,7 +275,6 @@ int BeamLines::element(std::string_view name, int lc, int e) {
         s.offsets = offsets;
         write(s, u);
     }
-    ++count_;
     return 0;
 }
 
@@ -328,12 +326,11 @@ bool off_the_corners_line(std::span<const double> p) {
 
 class ShellLines {
 public:
-    ShellLines(const LoadLineOutput& out, int& count) : out_(out), count_(count) {}
+    explicit ShellLines(const LoadLineOutput& out) : out_(out) {}
     int run(int lc);
 
 private:
     const LoadLineOutput& out_;
-    int& count_;
     bool selected_ = false;
     int component_ = 0, hydro_ = 0, midnode_ = 0, sides_ = 0;
     int element(int lc, int e);
@@ -419,7 +416,6 @@ int ShellLines::element(int lc, int e) {
             if (c.st != 0) return failed(c.st, "GRES73", "GCOORD", "ANPP14");
             xyz.push_back({c.v(2), c.v(3), c.v(4)});
         }
-    bool written = false;
     for (int face = 1; face <= 2; ++face) {
         const bool given = face == 1 ? records[0] + records[1] > 0 : records[2] > 0;
         if (!given) continue;
@@ -443,7 +439,6 @@ int ShellLines::element(int lc, int e) {
             for (int k = 0; k < 4; ++k)
                 values += "," + real(sign * p[static_cast<std::size_t>(en->order[static_cast<std::size_t>(k)] - 1)]);
         }
-        written = true;
         written_line(kPressuresWritten);
         if (!out_.by_location) {
             out_.line("sfe," + right(number, 6) + "," + right(face, 2) + values);
@@ -461,19 +456,18 @@ int ShellLines::element(int lc, int e) {
         out_.line("esln,s,1,corner");
         out_.line("sfe,all," + right(face, 2) + values);
     }
-    if (written) ++count_;
     return 0;
 }
 
 }  // namespace
 
-int write_beam_loads(const LoadLineOutput& out, int lc, int& count) {
-    BeamLines b(out, count);
+int write_beam_loads(const LoadLineOutput& out, int lc) {
+    BeamLines b(out);
     return b.run(lc);
 }
 
-int write_shell_pressures(const LoadLineOutput& out, int lc, int& count) {
-    ShellLines s(out, count);
+int write_shell_pressures(const LoadLineOutput& out, int lc) {
+    ShellLines s(out);
     return s.run(lc);
 }
 

@@ -68,7 +68,7 @@ void LoadState::force(int node, int comp, double re, double im) {
         e.v = {re, im, 0, 0};
     }
     e.dirty = true;
-    changed_ = true;
+    changed_ = given_ = true;
 }
 
 void LoadState::delete_forces(int node, int comp) {
@@ -88,7 +88,7 @@ void LoadState::constraint(int node, int dof, double re, double im) {
     Entry& e = constraints_.add(key);
     e.v = {re, im, 0, 0};
     e.dirty = true;
-    changed_ = true;
+    changed_ = given_ = true;
 }
 
 void LoadState::delete_constraints(int node, int dof) {
@@ -107,7 +107,7 @@ void LoadState::pressure(int elem, int face, const std::array<double, 4>& v) {
     Entry& e = x != nullptr ? *x : pressures_.add(key_of(elem, face));
     e.v = v;
     e.dirty = true;
-    changed_ = true;
+    changed_ = given_ = true;
 }
 
 void LoadState::beam_load(int elem, int key, const std::array<double, 4>& v, const std::array<double, 2>& offsets) {
@@ -118,7 +118,7 @@ void LoadState::beam_load(int elem, int key, const std::array<double, 4>& v, con
     e.v = v;
     e.offsets = offsets;
     e.dirty = true;
-    changed_ = true;
+    changed_ = given_ = true;
 }
 
 void LoadState::acceleration(int kind, const std::array<double, 3>& v) {
@@ -135,7 +135,7 @@ void LoadState::acceleration(int kind, const std::array<double, 3>& v) {
         a.v = v;
     }
     a.given = a.dirty = true;
-    changed_ = true;
+    changed_ = given_ = true;
 }
 
 void LoadState::clear(bool model_loads, bool inertia) {
@@ -167,7 +167,7 @@ void LoadState::restart() {
     pressures_.clear();
     beam_loads_.clear();
     acc_ = {};
-    changed_ = false;
+    changed_ = given_ = false;
 }
 
 void LoadState::form_case(int lc, ModelStore& store) {
@@ -176,7 +176,7 @@ void LoadState::form_case(int lc, ModelStore& store) {
     form_pressures(lc, store);
     form_beam_loads(lc, store);
     form_accelerations(lc, store);
-    changed_ = false;
+    changed_ = given_ = false;
     case_numbers_.insert(lc);
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -146,11 +147,16 @@ bool real_of(std::string_view f, double& v) {
 class Parser {
 public:
     Parser(LineSource& src, ModelStore& store, AnsysState& st, const RowsAheadSizes& sizes)
-        : src_(src), store_(store), st_(st), sizes_(sizes) {}
+        : src_(&src), store_(store), st_(st), sizes_(sizes) {}
+    ~Parser() {
+        while (!included_.empty()) end_of_input();
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
     int run();
 
 private:
-    LineSource& src_;
+    LineSource* src_;  // the file read: the main file, or the one /INPUT reads
     ModelStore& store_;
     AnsysState& st_;
     std::vector<std::string> f_;  // the fields of the command at hand
@@ -196,9 +202,33 @@ private:
     // left out.
     Section section_ = Section::kModel;
     bool read_in_solution(std::string_view w, int index) const;
+    int solution_command(const std::string& w, int index);
     int outside_sections(std::string_view w, int index);
     bool component_word(std::string_view w, int index) const;
     int line_no_ = 0;        // lines read from the file
+    // The files /INPUT reads, innermost last, each with the file and the
+    // line that read it. Their names are taken from the folder of the main
+    // file (where ANSYS runs the job); a file already being read (a loop),
+    // a nesting deeper than kInputDepth, a file that is not there and a
+    // start line are not followed: the /INPUT is counted as lost.
+    struct Included {
+        int unit = 0;
+        std::unique_ptr<UnitLines> lines;
+        std::string path;       // as opened
+        std::string canonical;  // the loop check's name
+        LineSource* back = nullptr;
+        int back_line = 0;
+    };
+    static constexpr std::size_t kInputDepth = 8;
+    std::vector<Included> included_;
+    int input_file(std::string_view text);
+    void end_of_input();
+    // "line N", with the file /INPUT reads when the line is one of its.
+    std::string at_line() const {
+        std::string l = "line " + std::to_string(line_no_);
+        if (!included_.empty()) l += " of " + shown(included_.back().path);
+        return l;
+    }
     bool not_text_ = false;  // a line of bytes that are not text was met
     bool mpdata_warned_ = false;
     int repeated_nodes_ = 0;                   // node rows of a number already stored
@@ -423,7 +453,7 @@ void Parser::directive() {
     const std::string_view name = n() >= 2 ? field(2) : std::string_view();
     const auto jump = [&] {
         if (skipping_) return;  // inside a passed-over block: never reached here either
-        const std::string where = "line " + std::to_string(line_no_);
+        const std::string where = at_line();
         MSGPUT(widened("Line $ jumps (*IF without THEN, or *GO): this reader does not follow", {width_of(line_no_)}));
         MSGFIN(line_no_);
         MSGPUT("jumps, so it cannot know which lines ANSYS reads after it:");
@@ -498,10 +528,17 @@ int Parser::run() {
             rs = read_line(line_, false);
         }
         if (rs == kNotText) return kNotText;
+        if (rs == recio::kEndOfFile && !included_.empty()) {
+            // The file /INPUT read is at its end: the file that read it
+            // goes on.
+            end_of_input();
+            continue;
+        }
         if (rs == recio::kEndOfFile) {
             // The loads given after the last load step (or in a file without
-            // one) make one more load case.
-            if (store_.load_state.changed()) store_.load_state.form_case(st_.load_case, store_);
+            // one) make one more load case; a deletion (LSCLEAR, DDELE) after
+            // it reaches no load step.
+            if (store_.load_state.given()) store_.load_state.form_case(st_.load_case, store_);
             if (!st_.loadsteps && section_ == Section::kModel)
                 put("End of file detected before reaching FINISH command", 1);
             if (repeated_nodes_ > kRepeatsListed) {
@@ -541,14 +578,90 @@ int Parser::run() {
     return kParsed;
 }
 
+// /INPUT,Fname,Ext,Dir,LINE,LOG (TEXT as the file gives it: names keep
+// their letter case): the lines of that file are read at this place, then
+// those after the /INPUT line. 0; an /INPUT that is not followed is counted
+// as lost and said.
+int Parser::input_file(std::string_view text) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> raw;
+    for (std::size_t at = 0;;) {
+        const std::size_t c = text.find(',', at);
+        raw.emplace_back(trim(text.substr(at, c == std::string_view::npos ? std::string_view::npos : c - at)));
+        if (c == std::string_view::npos) break;
+        at = c + 1;
+    }
+    const auto item = [&](std::size_t k) { return k < raw.size() ? raw[k] : std::string(); };
+    const std::string name = item(1), ext = item(2), dir = item(3), start = item(4);
+    std::string path;
+    const auto lost = [&](std::string_view why) {
+        read_left_out(AccountKind::kCards, "commands", "/INPUT: " + std::string(why));
+        MSGPUT(widened("Line $ reads the commands of another file (/INPUT), which is not read:", {width_of(line_no_)}));
+        MSGFIN(line_no_);
+        MSGATX(1, shown(path.empty() ? name.substr(0, 60) : path.substr(0, 200)));
+        MSGPUT(std::string(why));
+        MSGUSE(2);
+        return 0;
+    };
+    if (name.empty()) return lost("no file named");
+    int first = 0;
+    if (!start.empty() && !(int_of(start, first) && first <= 1)) return lost("a start line or label is not followed");
+    // The folder ANSYS runs the job in: that of the main file.
+    const std::string main = included_.empty() ? src_->file() : included_.front().back->file();
+    if (main.empty()) return lost("the lines read come from no file, so the folder of the file is not known");
+    std::error_code ec;
+    fs::path base = fs::path(main).parent_path();
+    if (!dir.empty()) base = fs::path(dir).is_absolute() ? fs::path(dir) : base / dir;
+    fs::path file(name + (ext.empty() ? std::string() : "." + ext));
+    if (!file.is_absolute()) file = base / file;
+    path = file.lexically_normal().string();
+    if (!fs::is_regular_file(file, ec)) return lost("the file is not there (or is no plain file)");
+    const std::string canonical = fs::weakly_canonical(file, ec).string();
+    const std::string outer = fs::weakly_canonical(fs::path(main), ec).string();
+    bool loop = canonical == outer;
+    for (const Included& i : included_) loop = loop || i.canonical == canonical;
+    if (loop) return lost("it names a file that is being read (a loop)");
+    if (included_.size() >= kInputDepth) return lost("files read by /INPUT nest deeper than 8");
+    int unit = 99;
+    while (unit > 1 && recio::is_open(unit)) --unit;
+    if (const int st =
+            recio::open(unit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read});
+        st != 0)
+        return lost("the file cannot be opened: " + std::string(trim(recio::io_status_text(st))));
+    Included in;
+    in.unit = unit;
+    in.lines = std::make_unique<UnitLines>(unit);
+    in.path = path;
+    in.canonical = canonical;
+    in.back = src_;
+    in.back_line = line_no_;
+    src_ = in.lines.get();
+    included_.push_back(std::move(in));
+    line_no_ = 0;
+    MSGPUT("Reading the commands of the file /INPUT names:");
+    MSGATX(1, shown(path.substr(0, 200)));
+    MSGUSE(0);
+    return 0;
+}
+
+// The file /INPUT read is closed, the one that read it goes on.
+void Parser::end_of_input() {
+    Included& in = included_.back();
+    leave_fast();
+    (void)recio::close(in.unit);  // read only: its close changes nothing
+    src_ = in.back;
+    line_no_ = in.back_line;
+    included_.pop_back();
+}
+
 // The next line of the file (a data line of a block when DATA); kNotText,
 // reported, for a line of bytes that are not text.
 int Parser::read_line(std::string_view& line, bool data) {
     if (data_given_ && !data) {
-        last_data_.assign(src_.last());
+        last_data_.assign(src_->last());
         data_given_ = false;
     }
-    const int rs = src_.next(line);
+    const int rs = src_->next(line);
     if (rs != 0) return rs;
     ++line_no_;
     if (is_text(line)) {
@@ -560,7 +673,7 @@ int Parser::read_line(std::string_view& line, bool data) {
         data_given_ = false;
     }
     if (!not_text_) {
-        current_account().stopped("line " + std::to_string(line_no_) + " holds bytes that are not text");
+        current_account().stopped(at_line() + " holds bytes that are not text");
         put_numbers("Line $$$$$$$$ of the file holds bytes that are not text:", {line_no_});
         MSGPUT("the file is not an ANSYS command file.");
         MSGUSE(2);
@@ -623,6 +736,14 @@ int Parser::command(std::string_view text) {
             node_params_[std::string(name)] = node;
         return 0;
     }
+    // /INPUT reads the commands of another file at its place.
+    if (c == '/') {
+        std::string word = w.substr(0, w.find_first_of(" \t"));
+        if (word.size() >= 4 && std::string_view("/INPUT").starts_with(word)) {
+            if (skipping_) return skipped_command("/INPUT"), 0;
+            return input_file(text);
+        }
+    }
     // Comments (C*** too), slash commands, "_" parameters and ":" labels.
     if (c == '!' || c == '/' || c == '_' || c == ':' || w.starts_with("C***")) return 0;
     if (skipping_) {
@@ -655,19 +776,7 @@ int Parser::command(std::string_view text) {
                 break;
             }
     if (section_ == Section::kOther && !component_word(w, index)) return outside_sections(w, index);
-    if (section_ == Section::kSolution && !read_in_solution(w, index)) {
-        // The other commands of a solution are its controls. Loads this
-        // converter does not translate are counted wherever they stand:
-        // body loads, loads on the solid model, rotational loads.
-        if (index == 0 && body_load_word(w)) load_dropped("body loads (" + w + ")", "body loads are not translated");
-        if (index == 0 && solid_model_load_word(w))
-            load_dropped("solid model loads (" + w + ")", "loads on keypoints, lines and areas are not translated");
-        if (index >= 1 && index <= static_cast<int>(kCommandWords.size())) {
-            const std::string_view word = kCommandWords[static_cast<std::size_t>(index - 1)];
-            if (rotational_load_word(word)) not_implemented(std::string(word));
-        }
-        return 0;
-    }
+    if (section_ == Section::kSolution && !read_in_solution(w, index)) return solution_command(w, index);
     if (w == "REAL") {
         if (n() >= 2) current_real_ = ifield(2, current_real_);
         return 0;
@@ -726,14 +835,68 @@ int Parser::command(std::string_view text) {
 // the selections, components and coordinate systems they use, the blocks
 // of surface and body loads, and FINISH.
 bool Parser::read_in_solution(std::string_view w, int index) const {
-    if (load_entry(index)) return true;
+    if (load_entry(index) || component_word(w, index)) return true;
     if (index >= 1 && index <= static_cast<int>(kCommandWords.size())) {
         const std::string_view word = kCommandWords[static_cast<std::size_t>(index - 1)];
+        // A material changed for the solution, before its first load step:
+        // every load step solves with it.
+        if (store_.load_state.cases() == 0 && (word == "MP" || word == "MPDATA" || word == "MPTEMP")) return true;
         return word == "LOCAL" || word == "FINISH";
     }
     if (load_block(index)) return true;
     return w == "NSEL" || w == "ESEL" || w == "ESLN" || w == "NSLE" || w == "CMSEL" || w == "ALLSEL" || w == "CM" ||
            w == "FCUM" || w == "FDELE" || w == "DDELE" || w == "LSCLEAR" || w == "SOLVE" || w == "LSWRITE";
+}
+
+// A command of a /SOLU section that is none of those it reads: counted
+// as in /PREP7 when it is a word this reader does not take at all (the
+// controls of the written list harmless, loads it does not translate,
+// unknown words lost); a material changed after a load step is lost (the
+// working file holds one material for every load case), and model input
+// (nodes, elements, sections, real constants, element types) is lost too:
+// this reader takes the model from /PREP7 only. A block's rows go with it.
+int Parser::solution_command(const std::string& w, int index) {
+    constexpr std::string_view kModelInSolution = "model input in a solution section: not read";
+    // The words acted on in /PREP7 beyond the table: attributes and
+    // elements of the model, key options.
+    static constexpr std::array<std::string_view, 7> kModelWords = {"REAL", "MAT",    "SECNUM", "ESYS",
+                                                                    "E",    "KEYOPT", "TYPE"};
+    if (index == 0) {
+        // Loads this converter does not translate, counted wherever they
+        // stand; the controls of the written list.
+        if (body_load_word(w)) return load_dropped("body loads (" + w + ")", "body loads are not translated"), 0;
+        if (solid_model_load_word(w))
+            return load_dropped("solid model loads (" + w + ")",
+                                "loads on keypoints, lines and areas are not translated"),
+                   0;
+        if (harmless_command(w))
+            return read_left_out(AccountKind::kCards, "commands", kControlCommand, 1, Harm::kHarmless), 0;
+        if (std::find(kModelWords.begin(), kModelWords.end(), w) != kModelWords.end()) {
+            command_left_out(w, kModelInSolution);
+            return 0;
+        }
+        return unknown_word(w);
+    }
+    if (index > kUnknownCommand) {  // ETBLOCK, SECBLOCK
+        command_left_out(w, kModelInSolution);
+        return skip_block();
+    }
+    const std::string word(kCommandWords[static_cast<std::size_t>(index - 1)]);
+    if (word == "MP" || word == "MPDATA" || word == "MPTEMP") {
+        if (word != "MPTEMP")
+            read_left_out(AccountKind::kMaterials, "properties",
+                          "changed after a load step: the working file holds one value for every load case");
+        return 0;
+    }
+    static constexpr std::array<std::string_view, 12> kImplemented = {
+        "EBLOCK", "EN", "ET", "KEYOP", "N", "NBLOCK", "R", "RLBLOCK", "SECTYPE", "SECDATA", "SECOFFSET", "TYPE"};
+    if (std::find(kImplemented.begin(), kImplemented.end(), word) == kImplemented.end()) {
+        record(index, w.substr(0, 20), "NOT_IMPLEMENTED", 0);
+        not_implemented(word);
+        return 0;
+    }
+    command_left_out(w, kModelInSolution);
+    return word.ends_with("BLOCK") ? skip_block() : 0;
 }
 
 // Components and the selections they are made of belong to no processor:
@@ -825,7 +988,7 @@ int Parser::parsed(int index, const std::string& word) {
         return 0;
     }
     record(index, word, "IMPLEMENTED", pst);
-    if (pst < 0) current_account().stopped("line " + std::to_string(line_no_) + ": " + shown(word) + " command in error");
+    if (pst < 0) current_account().stopped(at_line() + ": " + shown(word) + " command in error");
     if (pst < 0) {
         MSGPUT("Error status = $$$$$$$$ when parsing ");
         MSGFIN(pst);
@@ -1971,13 +2134,12 @@ void Parser::external_error(int st) {
     MSGPUT("ERROR in external file READ = $$$$$$$$");
     MSGFIN(st);
     MSGPUT("when reading line:");
-    const std::string_view data = data_given_ ? src_.last() : std::string_view(last_data_);
+    const std::string_view data = data_given_ ? src_->last() : std::string_view(last_data_);
     MSGATX(0, shown(data.substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
-    current_account().stopped(st == recio::kEndOfFile
-                                  ? "the end of the file inside a block, after line " + std::to_string(line_no_)
-                                  : "a read error after line " + std::to_string(line_no_));
+    current_account().stopped(st == recio::kEndOfFile ? "the end of the file inside a block, after " + at_line()
+                                                      : "a read error after " + at_line());
 }
 
 void Parser::internal_error(int st, std::string_view line) {
@@ -1987,7 +2149,7 @@ void Parser::internal_error(int st, std::string_view line) {
     MSGATX(0, shown(line.substr(0, 200)));
     MSGUSE(2);
     ++st_.read_errors;
-    current_account().stopped("line " + std::to_string(line_no_) + " does not read: " + shown(trim(line).substr(0, 40)));
+    current_account().stopped(at_line() + " does not read: " + shown(trim(line).substr(0, 40)));
 }
 
 // The next non-blank line of a block; its read status (reported). A row
@@ -2013,7 +2175,7 @@ int Parser::next_block_line(std::string_view& line, bool format) {
 int Parser::fast_row(RowsAhead::Row& r) {
     if (!fast_) {
         if (fast_format_ == nullptr || fast_tries_ >= kFastEntries) return kFastOff;
-        const int unit = src_.positioned_unit();
+        const int unit = src_->positioned_unit();
         if (unit == 0) return kFastOff;
         ++fast_tries_;
         if (!ahead_) ahead_ = std::make_unique<RowsAhead>(sizes_);
@@ -2045,7 +2207,7 @@ void Parser::leave_fast() {
     if (!took) return;
     // The last line taken is the source's last line and the last data
     // line, as if the line road had read it.
-    src_.took(last);
+    src_->took(last);
     data_given_ = true;
 }
 
@@ -2116,7 +2278,7 @@ int Parser::nblock() {
             put_numbers("NBLOCK announced $$$$$$$$ nodes and holds $$$$$$$$", {announced, rows});
             MSGUSE(2);
             ++st_.read_errors;
-            current_account().stopped("the NBLOCK before line " + std::to_string(line_no_) + " ends before the " +
+            current_account().stopped("the NBLOCK before " + at_line() + " ends before the " +
                                       std::to_string(announced) + " nodes it announced");
         }
         return 0;
@@ -2229,7 +2391,7 @@ int Parser::eblock() {
                 put_numbers("EBLOCK announced $$$$$$$$ elements and holds $$$$$$$$", {announced, rows});
                 MSGUSE(2);
                 ++st_.read_errors;
-                current_account().stopped("the EBLOCK before line " + std::to_string(line_no_) + " ends before the " +
+                current_account().stopped("the EBLOCK before " + at_line() + " ends before the " +
                                           std::to_string(announced) + " elements it announced");
             }
             return 0;
@@ -2622,6 +2784,8 @@ int UnitLines::next(std::string_view& line) {
     given_ = line;
     return 0;
 }
+
+std::string UnitLines::file() const { return recio::file_name(unit_); }
 
 // ---- Fields -------------------------------------------------------------------
 

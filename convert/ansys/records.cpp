@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -1104,10 +1105,17 @@ int Writer::shell_section(const ElementView& e, const ElementTypeEntry* en, int 
         if (!counted) a.left_out(AccountKind::kProperties, kShellSectionParts, why);
     };
     if (!sec.layers.empty()) {
-        mat = static_cast<int>(std::lround(sec.layers[0][1]));
+        // A layer that names no material (SECDATA,0.01) is of the element's
+        // own material (its MAT attribute), as in ANSYS.
+        const int own = mat;
+        const auto layer_material = [own](const std::array<double, 3>& l) {
+            const long m = std::lround(l[1]);
+            return m > 0 && m <= std::numeric_limits<int>::max() ? static_cast<int>(m) : own;
+        };
+        mat = layer_material(sec.layers[0]);
         bool one_material = true, turned = false;
         for (const auto& l : sec.layers) {
-            one_material = one_material && std::lround(l[1]) == mat;
+            one_material = one_material && layer_material(l) == mat;
             turned = turned || l[2] != 0.0;
         }
         if (!one_material) lose("layers of several materials: the total thickness is carried with the first one's");

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,7 @@
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
 #include "platform/recio.h"
+#include "platform/shell.h"
 #include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
@@ -56,6 +59,12 @@ namespace brx::ansys {
 namespace {
 
 constexpr int kFailed = -1;
+// The translation was stopped by the user (Ctrl-C, the window's abort key):
+// nothing of it is put in place.
+constexpr int kStopped = -3;
+// Asked before each element, node and load case: the translation stops
+// at the first one after a stop request.
+bool stop_requested() { return abort_request_pending(); }
 
 struct WriteSettings {
     double release = 5.5;
@@ -249,9 +258,8 @@ constexpr std::string_view kUnprescribedValues = "displacement values on dofs no
 // file's own items.
 constexpr std::string_view kOrientationNodes = "orientation nodes made for beams";
 constexpr std::string_view kSecondHalves = "second halves of split 3-node beams";
-constexpr std::string_view kPointMasses = "point masses (BNMASS)";
 constexpr std::string_view kSetsMade = "real-constant sets and sections made";
-
+constexpr std::string_view kBeamValuesLost = "beam properties (GBEAMG) as real constants";
 
 // "element type 10 (TRUSS-2NODES)": an element type of the working file as
 // the summary names it.
@@ -373,7 +381,6 @@ private:
     // Counts element EXT of type TYPE as left out for REASON; true while it
     // is among the first few of that reason, which are named.
     bool left_out(int type, std::string_view reason);
-    void summary(bool completed);
     int materials();
     int properties();
     bool mass_set(int type, int mat, RealSet& set);
@@ -399,10 +406,10 @@ private:
                             int to = -1);
     int number_set(RealSet& set);
     std::vector<int> element_set2_;  // per internal element: set of the second half of a split beam, 0 the same
+    std::set<int> beams_lost_;       // GBEAMG records whose values a beam's real constants cannot hold
     void section_offsets(const Rec& el, const Rec& ref, RealSet& set);
     std::vector<Element> halves_;  // second halves of split 3-node beams
     int highest_element_ = 0;
-    std::array<int, 19> counts_{};  // items written, by packet code
     int sets();
     void distinct_component_names();
     int point_masses();
@@ -436,31 +443,6 @@ bool Translation::left_out(int type, std::string_view reason) {
     const bool element = reason == "not translated";
     current_account().left_out(element ? AccountKind::kElements : AccountKind::kProperties, label, reason);
     return ++listed_[label + ": " + std::string(reason)] <= kListedElements;
-}
-
-// What was written, item by item, and what was left out, by kind.
-void Translation::summary(bool completed) {
-    static constexpr std::array<std::pair<int, const char*>, 12> kItems = {{{4, "real constants"},
-                                                                            {3, "materials"},
-                                                                            {1, "nodes"},
-                                                                            {2, "elements"},
-                                                                            {15, "point masses"},
-                                                                            {7, "node forces"},
-                                                                            {8, "node displacements"},
-                                                                            {6, "distributed loads"},
-                                                                            {14, "surface loads"},
-                                                                            {13, "components"},
-                                                                            {17, "accelerations"},
-                                                                            {18, "loadcases"}}};
-    MSGPUT(" ");
-    MSGPUT(completed ? "Written to the ANSYS files:" : "Written to the ANSYS files before the failure:");
-    for (const auto& [code, noun] : kItems) {
-        MSGPUT("Packet $$$ : number of $$$$$$$$$$$$$$$$$$$$ written $$$$$$$$");
-        MSGFIN(code);
-        MSGFTX(noun);
-        MSGFIN(counts_[static_cast<std::size_t>(code)]);
-    }
-    MSGUSE(0);
 }
 
 int Translation::materials() {
@@ -649,6 +631,13 @@ bool Translation::beam_real_set(const Rec& el, const Rec& ref, int geo, RealSet&
     const auto G = [&](int k) { return static_cast<double>(g[k]); };
     const auto q = [&](double a, double b, double def) { return std::fabs(b) > st_.small ? a / b : def; };
     const int ecc = ref.st == 0 && type != 10 ? ref.i(11) : 0;
+    // The beam properties no real constant of BEAM4 or BEAM44 holds: the
+    // product of inertia, the torsional section modulus and the two static
+    // moments; counted once for each GBEAMG record that gives one.
+    if (type != 10 && (G(7) != 0 || G(8) != 0 || G(15) != 0 || G(16) != 0) && beams_lost_.insert(geo).second)
+        current_account().left_out(AccountKind::kProperties, kBeamValuesLost,
+                                   "product of inertia, torsional section modulus or static moments (GBEAMG "
+                                   "words 7, 8, 15, 16): no real constant of BEAM4 or BEAM44 holds them");
     if (type == 10 || (ecc == 0 && G(13) == 0 && G(14) == 0)) {
         set.values = {G(3), G(6), G(5), q(2 * G(5), G(9), 1), q(2 * G(6), G(10), 1),
                       0,    0,    G(4), q(G(3), G(12), 0),    q(G(3), G(11), 0)};
@@ -714,6 +703,7 @@ int Translation::properties() {
     element_nodes_.reserve(static_cast<std::size_t>(ne) * kMaxElementNodes);
     InOrder elements("GELMNT1", ne), refs("GELREF1", ne);
     for (int c = 1; c <= ne; ++c) {
+        if (stop_requested()) return kStopped;
         const Rec el = elements(c);
         if (el.st != 0) {
             ANSERR(el.st, "GRES73", "GELMNT1");
@@ -854,8 +844,8 @@ int Translation::point_masses() {
             s_.put_set(set, ws_.release);
         }
         point_masses_.push_back({s_.nodes.xyz(static_cast<std::size_t>(ni)), set.number});
-        current_account().read(AccountKind::kElements, kPointMasses);
-        current_account().carried(AccountKind::kElements, kPointMasses);
+        current_account().read(AccountKind::kElements, kPointMassesWritten);
+        current_account().carried(AccountKind::kElements, kPointMassesWritten);
     });
     if (st < 0) {
         ANSERR(st, "GREC73", "BNMASS");
@@ -878,6 +868,7 @@ int Translation::nodes() {
     const bool bcd = count_of("BNBCD", &bcd_highest) > 0;
     InOrder gnode("GNODE", nn), gcoord("GCOORD", nn);
     for (int i = 1; i <= nn; ++i) {
+        if (stop_requested()) return kStopped;
         const Rec n = gnode(i);
         const Rec c = gcoord(i);
         if (n.st != 0 || c.st != 0) {
@@ -1137,6 +1128,7 @@ int Translation::elements() {
     int tally_type = -1;
     std::string tally_label;
     for (int c = 1; c <= ne; ++c) {
+        if (stop_requested()) return kStopped;
         const auto at = static_cast<std::size_t>(c);
         const ElementRefs& r = element_refs_[at];
         const int type = r.type;
@@ -1301,12 +1293,6 @@ void Translation::distinct_component_names() {
 // the components (each block only when the store holds its items).
 void Translation::main_file() {
     current_account().carried(AccountKind::kProperties, kSetsMade, static_cast<long long>(s_.sets.size()));
-    counts_[4] += static_cast<int>(s_.sets.size());
-    counts_[3] += static_cast<int>(s_.materials.size());
-    counts_[1] += static_cast<int>(s_.nodes.size());
-    counts_[2] += static_cast<int>(s_.elements.size());
-    counts_[15] += static_cast<int>(point_masses_.size());
-    counts_[13] += static_cast<int>(s_.components.size());
     header_lines();
     real_constant_lines();
     material_lines();
@@ -1564,7 +1550,6 @@ int Translation::acceleration_lines(int u, int lc) {
         vec("acel,", 9, true);
         vec("domega,", 12, false);
         vec("cgloc,", 5, false);
-        ++counts_[17];
         current_account().read(AccountKind::kLoads, kAccelerationsWritten);
         current_account().carried(AccountKind::kLoads, kAccelerationsWritten);
     } else if (grav.st == 0 || grav.st == rc::kMoreSameIdent || grav.st == rc::kLastSameIdent) {
@@ -1622,7 +1607,6 @@ int Translation::constraint_lines(int u, int lc) {
             MSGFTX("BNDOF");
             MSGUSE(1);
         }
-        bool written = false;
         long long dropped = 0;       // prescribed accelerations
         long long unprescribed = 0;  // values on dofs that are not prescribed
         for (int k = 1; k <= std::min(6, b.i(2)); ++k) {
@@ -1636,20 +1620,16 @@ int Translation::constraint_lines(int u, int lc) {
             if (code == 1 || code == 2) select_all(ws_.id_independent);
             if (code == 1 || (code == 2 && type == 0)) {
                 line(u, "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)]);
-                written = true;
             } else if (code == 2) {
                 std::string l = "d," + node_ref(i) + "," + kD[static_cast<std::size_t>(k - 1)] + "," + ew(value, 16, 9);
                 if (complex) l += "," + ew(k <= nd ? d[6 + nd + k] : 0.0f, 16, 9);
                 line(u, l);
-                written = true;
             } else {
                 continue;
             }
             current_account().read(AccountKind::kLoads, kConstraintsWritten);
             current_account().carried(AccountKind::kLoads, kConstraintsWritten);
         }
-        // Node displacements are counted by node, as node forces are.
-        if (written) ++counts_[8];
         if (dropped > 0 && not_handled(accelerations, i, kConstraintsWritten,
                                        "prescribed accelerations (BNDISPL type other than 1)", dropped)) {
             MSGPUT("to card of type BNDISPL with specified acceleration.");
@@ -1696,16 +1676,13 @@ int Translation::force_lines(int u, int lc) {
         if (!any) continue;
         if (!forces) line(u, "allsel,,node");
         forces = true;
-        bool written = false;
         for (std::size_t k = 0; k < 6; ++k)
             if (sum[k] != 0.0 || imag[k] != 0.0) {
                 line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9) +
                             (complex ? "," + ew(imag[k], 16, 9) : std::string()));
-                written = true;
                 current_account().read(AccountKind::kLoads, kForcesWritten);
                 current_account().carried(AccountKind::kLoads, kForcesWritten);
             }
-        if (written) ++counts_[7];
     }
     return 0;
 }
@@ -1724,9 +1701,9 @@ int Translation::load_case(int u, int lc) {
                        .element_number = element_ext_,
                        .second_half = element_half_,
                        .by_location = ws_.id_independent};
-    if (const int st = write_beam_loads(out, lc, counts_[6]); st != 0) return st;
+    if (const int st = write_beam_loads(out, lc); st != 0) return st;
     line(u, " ");
-    return write_shell_pressures(out, lc, counts_[14]);
+    return write_shell_pressures(out, lc);
 }
 
 // The highest load case of any load record; 1 for a model with
@@ -1771,13 +1748,8 @@ int Translation::run() {
     if (rs == 0) rs = elements();
     if (rs == 0) rs = point_masses();
     if (rs == 0) rs = sets();
-    if (rs != 0) {
-        summary(false);
-        MSGPUT("Translation to $$$$$$$$$$ is not completed");
-        MSGFTX("ANSYS");
-        MSGUSE(2);
-        return rs;
-    }
+    if (rs == 0 && stop_requested()) rs = kStopped;
+    if (rs != 0) return rs;
     main_file();
     const int highest = highest_load_case();
     if (highest > 99) {
@@ -1787,12 +1759,15 @@ int Translation::run() {
         MSGUSE(0);
     }
     const AnsysState& st = st_;
-    counts_[18] = highest;
     if (highest > 0 && st.loadsteps) {
         (void)finish_output(side_);  // a failure is kept by the set, or met by the next open of the unit
         FixedText date(11);
         DATSTP(date);
         for (int lc = 1; lc <= highest && rs == 0; ++lc) {
+            if (stop_requested()) {
+                rs = kStopped;
+                break;
+            }
             const std::string ext = lc < 10 ? ".s0" + std::to_string(lc) : ".s" + std::to_string(lc);
             int ios = 0;
             OPNFIL(side_, st.ls_prefix, st.ls_name, ext, "NEW", "FORMATTED", ios);
@@ -1817,6 +1792,10 @@ int Translation::run() {
         line(side_, "     !Loadcase definition file");
         line(side_, "/prep7");
         for (int lc = 1; lc <= highest && rs == 0; ++lc) {
+            if (stop_requested()) {
+                rs = kStopped;
+                break;
+            }
             line(side_, " ");
             line(side_, "     !Loadcase number " + iw(lc, 3));
             rs = load_case(side_, lc);
@@ -1832,14 +1811,7 @@ int Translation::run() {
         MSGUSE(2);
         rs = ios_;
     }
-    summary(rs == 0);
-    if (rs != 0) {
-        MSGPUT("Translation to $$$$$$$$$$ is not completed");
-        MSGFTX("ANSYS");
-        MSGUSE(2);
-        return rs;
-    }
-    return 0;
+    return rs;
 }
 
 // The data of the superelement that no line of the ANSYS files holds: the
@@ -2011,11 +1983,90 @@ bool ask_naming(WriteSettings& ws, AnsysState& st) {
     return true;
 }
 
+// What the files written hold, from their census (one figure of each
+// item, the account's own): the summary of a WRITE, by packet code.
+void written_summary(const OutputCensus& c, int load_cases, bool completed) {
+    const auto loads = [&](std::string_view label) { return c.count(AccountKind::kLoads, label); };
+    const long long masses = c.count(AccountKind::kElements, kPointMassesWritten);
+    const std::array<std::tuple<int, const char*, long long>, 12> items = {{
+        {4, "real constants", c.total(AccountKind::kProperties)},
+        {3, "materials", c.total(AccountKind::kMaterials)},
+        {1, "nodes", c.total(AccountKind::kNodes)},
+        {2, "elements", c.total(AccountKind::kElements) - masses},
+        {15, "point masses", masses},
+        {7, "node forces", loads(kForcesWritten)},
+        {8, "node displacements", loads(kConstraintsWritten)},
+        {6, "distributed loads", loads(kBeamLoadsWritten)},
+        {14, "surface loads", loads(kPressuresWritten)},
+        {13, "components", c.total(AccountKind::kSets)},
+        {17, "accelerations", loads(kAccelerationsWritten)},
+        {18, "loadcases", load_cases},
+    }};
+    MSGPUT(" ");
+    MSGPUT(completed ? "Written to the ANSYS files:" : "Written to the ANSYS files before the failure:");
+    for (const auto& [code, noun, n] : items) {
+        MSGPUT("Packet $$$ : number of $$$$$$$$$$$$$$$$$$$$ written $$$$$$$$");
+        MSGFIN(code);
+        MSGFTX(noun);
+        MSGFIN(n);
+    }
+    MSGUSE(0);
+}
+
+// The files of the set a WRITE replaces, each said (the file replaced is
+// kept as .bak; the main file when this session read it is said by the
+// WRITE command itself), and a loadcase file with loads replaced by one
+// without, or a .bak with loads replaced by a file without: the loads
+// would be gone with the next WRITE or are gone now.
+struct Replaced {
+    std::string inp;         // the loadcase file
+    long long old_inp = -1;  // its load lines before the WRITE; -1: it was not there
+    long long old_bak = -1;  // the same of its .bak
+};
+Replaced say_replaced(const std::string& main, const std::string& inp, const std::vector<std::string>& loadsteps) {
+    std::vector<std::string> set;
+    if (!file_read_in_session(main)) set.push_back(main);
+    set.push_back(inp);
+    set.insert(set.end(), loadsteps.begin(), loadsteps.end());
+    const auto is_file = [](const std::string& f) {
+        std::error_code ec;
+        return !f.empty() && std::filesystem::is_regular_file(f, ec);
+    };
+    for (const std::string& f : set) {
+        if (!is_file(f)) continue;
+        MSGPUT("WARNING: REPLACING " + f + " (KEPT AS .bak)");
+        MSGUSE(1);
+    }
+    Replaced r;
+    r.inp = inp;
+    if (is_file(inp)) r.old_inp = load_lines_in(inp);
+    if (is_file(inp) && is_file(inp + ".bak")) r.old_bak = load_lines_in(inp + ".bak");
+    return r;
+}
+
+// After the set is in place: the loadcase file now holds NOW load lines.
+void say_loads_replaced(const Replaced& r, long long now) {
+    if (now > 0) return;
+    if (r.old_inp > 0) {
+        put_numbers(
+            widened("WARNING: " + printable(r.inp) + " HELD $$$$$$$$ LOAD LINES; THE ONE WRITTEN HOLDS NONE", {}),
+            {r.old_inp});
+        MSGPUT("(ITS LOADS ARE IN " + printable(r.inp) + ".bak; A READ ANSYS OF THE .cdb ALONE READS NO LOADS).");
+        MSGUSE(1);
+    } else if (r.old_inp == 0 && r.old_bak > 0) {
+        put_numbers(widened("WARNING: " + printable(r.inp) + ".bak HELD $$$$$$$$ LOAD LINES: IT IS REPLACED BY", {}),
+                    {r.old_bak});
+        MSGPUT("THE LOADCASE FILE BEFORE THIS WRITE, WHICH HELD NONE: THOSE LOADS ARE GONE.");
+        MSGUSE(1);
+    }
+}
+
 }  // namespace
 
 // The dialogue, then the translation of the chosen superelement; the main
 // file and the loadcase file are put in place only after a translation
-// that ran (an abandoned dialogue writes neither).
+// that ran (an abandoned dialogue writes neither, nor does one stopped by
+// the user before its files were put in place).
 int BXWRAN(int unit, int iout) {
     AnsysState& st = ansys_state();
     WriteSettings ws;
@@ -2026,6 +2077,9 @@ int BXWRAN(int unit, int iout) {
     bool aborted = false;
     bool counted = false;  // the translation ran: its account is printed
     std::vector<std::string> load_files;  // the loadstep files written
+    const std::string main_path = recio::file_name(unit);
+    const std::string inp_path = recio::file_name(st.unit);
+    int stops = 0;  // the stop requests of the run when the translation began
     [&] {
         int ref = 0;
         status = select_superelement(iout, ref);
@@ -2047,6 +2101,7 @@ int BXWRAN(int unit, int iout) {
                                              kBeamLoadsWritten, kPressuresWritten})
             account.line(AccountKind::kLoads, label);
         counted = true;
+        stops = interrupt_count();
         std::optional<Translation> t;
         try {
             t.emplace(unit, st.unit, ws);
@@ -2056,47 +2111,68 @@ int BXWRAN(int unit, int iout) {
         } catch (const std::bad_alloc&) {
             ANAMSG("ANPFEM", "MODEL STORE", t ? t->stored() : 0, -1);
             current_account().stopped("the memory ran out in ANPFEM");
-            MSGPUT("Translation to $$$$$$$$$$ is not completed");
-            MSGFTX("ANSYS");
-            MSGUSE(2);
             status = -1;
         }
         MSGJNL(1, 2);
     }();
+    // A stop asked for while the translation ran: nothing is put in place,
+    // the files keep what they held.
+    if (counted && (status == kStopped || interrupt_count() != stops || abort_request_pending())) {
+        (void)TRMNAT();  // the command's abort test takes the request and says so
+        aborted = true;
+        MSGPUT("WRITE ANSYS stopped before its files were put in place: no file written,");
+        MSGPUT("the files keep what they held.");
+        MSGUSE(1);
+    }
     if (aborted) {
         // Nothing is put in place: the files keep what they held.
+        outputs.drop();
         (void)CLSDEL(unit);     // the abort is the command's outcome
         (void)CLSDEL(st.unit);  // the same
-        MSGPUT("WRITE ANSYS abandoned: no file written.");
-        MSGUSE(1);
+        if (!counted) {
+            MSGPUT("WRITE ANSYS abandoned: no file written.");
+            MSGUSE(1);
+        }
         return kCommandFailed;
     }
-    const std::string main_path = recio::file_name(unit);
-    if (!st.loadsteps && counted) load_files.insert(load_files.begin(), recio::file_name(st.unit));
+    const Replaced replaced = counted ? say_replaced(main_path, inp_path, load_files) : Replaced{};
+    if (!st.loadsteps && counted) load_files.insert(load_files.begin(), inp_path);
     static_cast<void>(outputs.add(unit));  // a failure is kept by the set and answered by its commit
     static_cast<void>(outputs.add(st.unit));
-    if (const int cs = outputs.commit(); status == 0 && cs != 0) {
+    const int cs = outputs.commit();
+    if (cs != 0) {
         MSGPUT("Error status $$$$$$$ returned from $$$$$$$");
         MSGFIN(cs);
         MSGFTX("CLOSRF");
         MSGUSE(2);
-        status = cs;
+        if (status == 0) status = cs;
+    } else if (counted) {
+        // The files stand: a stop that comes from here on finds the
+        // command done.
+        command_loop_state().outputs_placed_at = stops;
     }
     if (!counted) return status == 0 ? kCommandDone : kCommandFailed;
-    // What the files hold, read back, against the account's carried
-    // figures; the translation is complete only when they agree and
-    // nothing was lost.
-    if (status == 0) {
-        int ss = 0;
-        const OutputCensus census = written_files_census(main_path, load_files, ss);
-        if (ss != 0) current_account().stopped("the files written could not be read back (status " +
-                                               std::to_string(ss) + ")");
-        current_account().written(census);
+    if (cs == 0) {
+        // What the files hold, read back: the summary's figures and, after
+        // a translation that completed, the check of the account's carried
+        // figures against them.
+        int ss = 0, load_cases = 0;
+        const OutputCensus census = written_files_census(main_path, load_files, ss, load_cases);
+        written_summary(census, load_cases, status == 0);
+        if (status == 0) {
+            if (ss != 0)
+                current_account().stopped("the files written could not be read back (status " + std::to_string(ss) +
+                                          ")");
+            current_account().written(census);
+            say_loads_replaced(replaced, st.loadsteps ? 0 : census.total(AccountKind::kLoads));
+        }
     }
-    const bool complete = status == 0 && current_account().verdict() != AccountVerdict::kLost;
-    MSGPUT(complete ? "Translation to $$$$$$$$$$ completed" : "Translation to $$$$$$$$$$ is not completed");
+    // Whole files written, or not: what was left out is the account's.
+    MSGPUT(status == 0 ? "Translation to $$$$$$$$$$ completed" : "Translation to $$$$$$$$$$ is not completed");
     MSGFTX("ANSYS");
-    MSGUSE(complete ? 0 : 2);
+    const bool lost = current_account().verdict() == AccountVerdict::kLost;
+    if (status == 0 && lost) MSGPUT("with items left out: its account below lists them.");
+    MSGUSE(status != 0 ? 2 : lost ? 1 : 0);
     // The account of what was read, carried and left out is the WRITE's
     // last word: what the ANSYS files cannot carry marks the run failed.
     (void)close_account(status == 0);

@@ -74,6 +74,11 @@ void GETATW(int& kind, std::span<const float> rec, int& number, float& value);
 // error; TOP the file's first superelement (-1 before it is known).
 [[nodiscard]] int VERRES(int file, int& top);
 [[nodiscard]] int VERNAM(int file, int& top);
+// VERRES on the working file before a copy into it: when its superelements'
+// result attributes disagree (3), what the check gave the top superelement
+// goes back, the command's changes are refused and the run is marked
+// failed; a copy then matches nothing against a stale top. VERRES's status.
+[[nodiscard]] int verify_before_copy(int& top);
 // VERMOD / VERLOA: 0 identical, 1 absent in the source, 2 absent in the
 // destination, 3 different, 4 absent in both, -1 data store error, -3 type
 // table error.

@@ -40,6 +40,8 @@ inline int iword(std::span<const float> rec, int pos1) {
 // reference): the status of CSEL73.
 [[nodiscard]] int select_superelement(int& iref);
 [[nodiscard]] int select_superelement(int&& iref);
+// Whether the working file holds no superelement yet (it is left selected).
+[[nodiscard]] bool working_file_empty();
 
 // The record of NAME with reference values REF, whole, into REC (word 1 its
 // length): GRES73's status (0, 7305, 7306, 7309, 7331, 7351, 7352 or

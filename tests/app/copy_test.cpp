@@ -563,6 +563,114 @@ TEST(Copy, ModelStructureAndAllIntoAnEmptyWorkingFile) {
     }
 }
 
+// SET COPY into an empty working file: the copy list is made (the cases
+// are new there), and COPY ALL ALL brings the hierarchy, the model and the
+// cases; nothing fails.
+TEST(Copy, SetCopyIntoAnEmptyWorkingFile) {
+    const std::pair<const char*, int> cases[] = {{" SET COPY RESULTCASES ALL 1 END END\n", 10},
+                                                 {" SET COPY RESULTCASES 20 1 0 20 1 0 END END\n", 20}};
+    for (const auto& [request, number] : cases) {
+        SCOPED_TRACE(request);
+        TempDir dir;
+        prepare(dir, model(), model());
+        const RunResult r = batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' empty NEW\n") + kSource + request +
+                                               " COPY ALL ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_FALSE(contains(r.out, "Unhandled")) << r.out;
+        EXPECT_TRUE(contains(r.out, "No resultcase definition on destination file.")) << r.out;
+        const Records got = written(dir);
+        ASSERT_TRUE(got.count("RDRESREF")) << r.out;
+        EXPECT_EQ(got.at("RDRESREF").front()[3], number) << r.out;
+        EXPECT_EQ(got.at("GNODE"), by_type(read_kif(dir.file("src.KIF"))).at("GNODE"));
+    }
+}
+
+// A file hierarchy whose superelements hold the result cases 10 and 20
+// (internal 1 and 2), the top its copy of them; written under PREFIX in DIR.
+void hierarchy_files(const TempDir& dir, const std::string& prefix, const std::vector<KifRec>& sub,
+                     const std::vector<KifRec>& top_cases = {}) {
+    std::filesystem::create_directories(dir.file(prefix));
+    std::vector<KifRec> top = {{"IDENT", {1, 1, 0, 0}},
+                               {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                               {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                               {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}};
+    top.insert(top.end(), top_cases.begin(), top_cases.end());
+    write_kif(dir.file(prefix + "top.KIF"), top);
+    write_kif(dir.file(prefix + "R2H2.KIF"), sub);
+    write_kif(dir.file(prefix + "R3H3.KIF"), sub);
+}
+
+// CHANGE RESULTCASE-NUMBER renumbers the top superelement's copy of the case
+// with the superelements below it: the hierarchy stays consistent, and a
+// copy after it adds its case beside the renumbered one everywhere.
+TEST(Copy, ACopyAfterARenumberingKeepsTheRenumberedCase) {
+    TempDir dir;
+    hierarchy_files(dir, "s/", model());
+    hierarchy_files(dir, "d/", model());
+    std::filesystem::create_directories(dir.file("out"));
+    ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n READ KIF-FORMATTED 's/' top ALL\n").exit_code,
+              0);
+    const RunResult r = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                  " READ KIF-FORMATTED 'd/' top ALL\n"
+                                  " CHANGE RESULTCASE-NUMBER ALL 20 1 0 21 1 0 END\n" +
+                                      std::string(kSource) +
+                                      " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                      " COPY ALL RESULTS\n"
+                                      " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(contains(r.out, "inconsistent")) << r.out;
+    for (const char* f : {"top", "R2H2", "R3H3"}) {
+        const Records got = by_type(read_kif(dir.file(std::string("out/") + f + ".KIF")));
+        ASSERT_TRUE(got.count("RDRESREF")) << f << r.out;
+        std::vector<double> numbers;
+        for (const auto& ref : got.at("RDRESREF")) numbers.push_back(ref[3]);
+        EXPECT_EQ(numbers, (std::vector<double>{10, 21, 25})) << f << r.out;
+    }
+}
+
+// A working file whose top superelement holds another identification of a
+// case than the superelements below it refuses SET COPY and COPY of
+// results: nothing is matched against the stale top, the file is left as
+// it was.
+TEST(Copy, InconsistentResultAttributesRefuseTheCopy) {
+    TempDir dir;
+    std::vector<KifRec> renumbered = model();
+    for (KifRec& rec : renumbered)
+        if (rec.name == "RDRESREF" && rec.v[1] == 2) rec.v[3] = 21;
+    std::vector<KifRec> stale;
+    for (const KifRec& rec : model())
+        if (rec.name == "RDRESREF") stale.push_back(rec);
+    hierarchy_files(dir, "s/", model());
+    hierarchy_files(dir, "d/", renumbered, stale);
+    for (const char* d : {"base", "out"}) std::filesystem::create_directories(dir.file(d));
+    ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n READ KIF-FORMATTED 's/' top ALL\n").exit_code,
+              0);
+    ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' good NEW\n READ KIF-FORMATTED 's/' top ALL\n").exit_code, 0);
+    // The READ reports the disagreement and stands.
+    const RunResult made = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                     " READ KIF-FORMATTED 'd/' top ALL\n"
+                                     " WRITE KIF-FORMATTED 'base/' top ALL\n");
+    ASSERT_TRUE(contains(made.out, "Superelements has inconsistent Result attributes.")) << made.out;
+    // The copy list is made on a consistent working file, then the other
+    // is opened and the copy asked.
+    const RunResult r = batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' good OLD WRITE-PERMITTED\n") + kSource +
+                                           " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n" + kOpenWork +
+                                           " COPY ALL RESULTS\n"
+                                           " SET COPY RESULTCASES 10 1 0 26 1 0 END END\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "COPY of results is refused: nothing is copied.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "SET COPY request is ignored.")) << r.out;
+    EXPECT_FALSE(contains(r.out, "Copy completed.")) << r.out;
+    const RunResult after = batch_run(dir, std::string(kOpenWork) + " WRITE KIF-FORMATTED 'out/' top ALL\n");
+    ASSERT_EQ(after.exit_code, 0) << after.out;
+    for (const char* f : {"top", "R2H2", "R3H3"})
+        EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f + ".KIF"))),
+                                 by_type(read_kif(dir.file(std::string("base/") + f + ".KIF")))))
+            << f << r.out;
+}
+
 struct BadSource {
     const char* what;
     const char* make;  // "missing", "damaged" or "other"

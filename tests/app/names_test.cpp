@@ -245,6 +245,58 @@ TEST(NamesAsTyped, AWriteOverTheFileReadThisSessionSaysSo) {
     EXPECT_FALSE(contains(r.out, "WARNING: REPLACING")) << r.out;
 }
 
+// A hierarchy of two superelements: its top-level file and the model of
+// each first-level file, under PREFIX in DIR.
+void two_level_files(const TempDir& dir, const std::string& prefix) {
+    const std::vector<KifRec> model = {{"IDENT", {1, 1, 0, 0}},
+                                       {"GNODE", {1, 1, 6, 0}},
+                                       {"GNODE", {2, 2, 6, 0}},
+                                       {"GCOORD", {1, 0, 0, 0}},
+                                       {"GCOORD", {2, 1, 0, 0}}};
+    if (!prefix.empty()) fs::create_directories(dir.path() / prefix);
+    write_kif(dir.file(prefix + "top.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                             {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
+                                             {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
+                                             {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+    write_kif(dir.file(prefix + "R2H2.KIF"), model);
+    write_kif(dir.file(prefix + "R3H3.KIF"), model);
+}
+
+// A WRITE of a hierarchy over the files the session read says so for each
+// of them, its first-level files as its top-level file.
+TEST(NamesAsTyped, AWriteOverTheHierarchyReadThisSessionSaysSoForEveryFile) {
+    TempDir dir;
+    two_level_files(dir, "");
+    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' top ALL\n WRITE KIF-FORMATTED ' ' top ALL\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"}) {
+        EXPECT_TRUE(contains(r.out, std::string("WARNING: REPLACING ") + f + ", READ IN THIS SESSION (KEPT AS .bak)"))
+            << f << r.out;
+        EXPECT_TRUE(exists(dir, std::string(f) + ".bak")) << f;
+    }
+}
+
+// A READ of a hierarchy one of whose first-level files is not there reads
+// none of it: the working file keeps the model read before, and the run
+// fails.
+TEST(NamesAsTyped, AHierarchyWithoutOneOfItsFilesIsNotRead) {
+    TempDir dir;
+    two_level_files(dir, "m/");
+    fs::remove(dir.path() / "m" / "R3H3.KIF");
+    write_kif(dir.file("one.KIF"), {{"IDENT", {1, 1, 0, 0}}, {"GNODE", {7, 1, 6, 0}}, {"GCOORD", {1, 5, 5, 5}}});
+    const RunResult r = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                  " READ KIF-FORMATTED ' ' one ALL\n"
+                                  " WRITE KIF-FORMATTED ' ' before ALL\n"
+                                  " READ KIF-FORMATTED 'm/' top ALL\n"
+                                  " WRITE KIF-FORMATTED ' ' after ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "THE READ IS NOT DONE: THE WORKING FILE IS KEPT AS IT WAS BEFORE THE READ.")) << r.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("after.KIF"))), by_type(read_kif(dir.file("before.KIF")))))
+        << r.out;
+    EXPECT_FALSE(exists(dir, "R2H2.KIF")) << r.out;
+}
+
 // ---- Answers typed ahead ---------------------------------------------------------------------------
 
 TEST(TypedAhead, TheLoadCaseAnswersOfReadPatranMayStandOnTheCommandLine) {

@@ -271,6 +271,46 @@ TEST(OldResults, FictitiousAndRealHierarchies) {
     }
 }
 
+// A file of several superelements below the top (their paths, and a type
+// each from 4 on), ended by the end code.
+OldFile of_paths(const std::vector<std::pair<int, std::vector<int>>>& entries) {
+    OldFile f;
+    hierarchy(f, entries);
+    for (std::size_t k = 0; k < entries.size(); ++k) superelement(f, 4 + static_cast<int>(k));
+    head(f, 0, {}, 99);
+    return f;
+}
+
+// Three levels: the lowest superelements have paths of two entries, and the
+// superelements of the level between are made from the paths' first
+// entries (references above those in use), so that the hierarchy reaches
+// every superelement read: PRINT lists it and WRITE writes each one's file.
+TEST(OldResults, ThreeLevelsGetTheLevelBetween) {
+    TempDir dir;
+    write_file(dir.file("old.RES"), of_paths({{2, {1, 1}}, {3, {1, 2}}, {4, {2, 1}}}).formatted());
+    const RunResult r = batch(dir, read_res("FORMATTED", "old") +
+                                       " PRINT SUPERELEMENTS\n"
+                                       " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "RETRACK ERROR")) << r.out;
+    EXPECT_FALSE(has(r.out, "FICTITIOUS")) << r.out;
+    const std::string top = read_file(dir.file("out.KIF"));
+    // The top (level 3) over the two made (5 and 6, level 2), and those over
+    // the superelements listed.
+    for (const std::string& rec :
+         {kif_line("HIERARCH", {10, 1, 0, 1}) + "\n" + kif_line("", {3, 0, 0, 2}) + "\n" + kif_line("", {5, 6}),
+          kif_line("HIERARCH", {10, 5, 0, 1}) + "\n" + kif_line("", {2, 0, 1, 2}) + "\n" + kif_line("", {2, 3}),
+          kif_line("HIERARCH", {9, 6, 0, 1}) + "\n" + kif_line("", {2, 0, 1, 1}) + "\n" + kif_line("", {4}),
+          kif_line("HIERARCH", {8, 2, 4, 1}) + "\n" + kif_line("", {1, 0, 5, 0}),
+          kif_line("HIERARCH", {8, 3, 5, 1}) + "\n" + kif_line("", {1, 0, 5, 0}),
+          kif_line("HIERARCH", {8, 4, 6, 1}) + "\n" + kif_line("", {1, 0, 6, 0})})
+        EXPECT_TRUE(has(top, rec)) << rec << "\n" << top;
+    for (const char* f : {"R4H2.KIF", "R5H3.KIF", "R6H4.KIF"}) {
+        const std::string kif = read_file(dir.file(f));
+        EXPECT_TRUE(has(kif, kif_line("RDRESREF", {10, 2, 1, 501}))) << f << "\n" << r.out;
+    }
+}
+
 TEST(OldResults, InputInterfaceFileBesideIsCheckedAgainst) {
     TempDir dir;
     write_file(dir.file("old.RES"), single().formatted());
@@ -358,8 +398,7 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
         {"element on a node not there", bad_node.formatted(), "ELEMENT 12 NAMES NODE 9, NOT ONE OF THE 3 NODES."},
         {"stresses of an element not there", bad_element.formatted(), "ELEMENT 7 IS NOT AN ELEMENT OF THE MODEL."},
         {"group 30 beyond the file", long_30.formatted(), "ITS LENGTH GOES BEYOND THE END OF THE FILE."},
-        {"group 30 beyond the file, unformatted", long_30.unformatted(),
-         "ITS LENGTH GOES BEYOND THE END OF THE FILE."},
+        {"group 30 beyond the file, unformatted", long_30.unformatted(), "ITS LENGTH GOES BEYOND THE END OF THE FILE."},
         {"length beyond the file", too_long.formatted(), "DATA GROUP   3, ROUTINE RESF03:"},
         {"matrix option", bad_option.formatted(), "MATRIX OPTION 5 IS NOT 0, 1 OR 2."},
         {"load code", bad_load.formatted(), "LOAD CODE 30 IS NOT KNOWN."},
@@ -370,6 +409,12 @@ TEST(OldResults, BadFilesEndTheReadAndKeepTheWorkingFile) {
         {"another group", wrong.formatted(), "ANOTHER DATA GROUP STANDS IN ITS PLACE."},
         {"short group", bad_count.formatted(), "GOES BEYOND THE GROUP"},
         {"empty file", "", "THE FILE ENDS BEFORE THIS DATA GROUP."},
+        {"a path through a superelement listed", of_paths({{2, {1}}, {3, {1, 1}}}).formatted(),
+         "THE PATH OF SUPERELEMENT 3 RUNS THROUGH SUPERELEMENT 2."},
+        {"no path among paths", of_paths({{2, {}}, {3, {1, 1}}}).formatted(),
+         "SUPERELEMENT 2 HAS NO PATH IN A FILE OF SEVERAL LEVELS."},
+        {"the top's reference below it", of_paths({{1, {1, 1}}, {3, {2, 1}}}).formatted(),
+         "REFERENCE 1 IS GIVEN TO A SUPERELEMENT BELOW THE TOP."},
     };
     for (const Bad& c : cases) {
         TempDir dir;

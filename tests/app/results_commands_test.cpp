@@ -183,30 +183,36 @@ TEST(TimeseriesImport, SetsAreNumberedOnAfterAFullChunk) {
     EXPECT_EQ(ords.back(), 18) << again.out;
 }
 
-// A short line ends the import with its line number; the working file keeps
-// what it held (the model read before), and the next import numbers its sets
-// from 1.
-TEST(TimeseriesImport, ShortLineIsRefusedAndNothingIsWritten) {
-    TempDir dir;
-    write_file(dir.file("good.TAB"), "0.0 1 2 3 4 5 6\n1.0 1 2 3 4 5 6\n");
-    write_file(dir.file("bad.TAB"), "0.0 1 2 3 4 5 6\n1.0 1 2 3 4 5 6\n2.0 1 2 3\n3.0 1 2 3 4 5 6\n");
-    write_records(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}},
-                                          {"GNODE", {11, 1, 6, 0}},
-                                          {"GNODE", {12, 2, 6, 0}},
-                                          {"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}}});
-    const RunResult r = batch(dir,
-                              " READ KIF-FORMATTED ' ' model ALL\n"
-                              " READ TIMESERIES-TABLE ' ' bad .TAB\n"
-                              " READ TIMESERIES-TABLE ' ' good .TAB ' ' ' '\n"
-                              " WRITE KIF-FORMATTED ' ' out ALL\n");
-    EXPECT_NE(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "LINE        3 OF THE TABLE FILE HOLDS TOO FEW VALUES.")) << r.out;
-    const auto recs = read_kif(dir.file("out.KIF"));
-    const auto abs = named(recs, "RVABSCIS");
-    ASSERT_EQ(abs.size(), 1u) << r.out;
-    EXPECT_EQ(abs[0].word(2), 1);
-    EXPECT_EQ(named(recs, "RDSERIES").size(), 6u);
-    EXPECT_EQ(named(recs, "GELMNT1").size(), 1u);  // the model read before stays
+// A line with too few values, or with more than it holds, ends the import
+// with its line number; the working file keeps what it held (the model read
+// before), and the next import numbers its sets from 1.
+TEST(TimeseriesImport, ShortOrLongLineIsRefusedAndNothingIsWritten) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.0 1 2 3\n", "LINE        3 OF THE TABLE FILE HOLDS TOO FEW VALUES."},
+        {"2.0 1 2 3 4 5 6 7 8\n", "LINE        3 OF THE TABLE FILE HOLDS TOO MANY VALUES."},
+    };
+    for (const auto& [line, message] : cases) {
+        TempDir dir;
+        write_file(dir.file("good.TAB"), "0.0 1 2 3 4 5 6\n1.0 1 2 3 4 5 6\n");
+        write_file(dir.file("bad.TAB"), std::string("0.0 1 2 3 4 5 6\n1.0 1 2 3 4 5 6\n") + line + "3.0 1 2 3 4 5 6\n");
+        write_records(dir.file("model.KIF"), {{"IDENT", {1, 1, 0, 0}},
+                                              {"GNODE", {11, 1, 6, 0}},
+                                              {"GNODE", {12, 2, 6, 0}},
+                                              {"GELMNT1", {1, 1, 15, 0, 1, 2, 0, 0}}});
+        const RunResult r = batch(dir,
+                                  " READ KIF-FORMATTED ' ' model ALL\n"
+                                  " READ TIMESERIES-TABLE ' ' bad .TAB\n"
+                                  " READ TIMESERIES-TABLE ' ' good .TAB ' ' ' '\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+        EXPECT_NE(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, message)) << r.out;
+        const auto recs = read_kif(dir.file("out.KIF"));
+        const auto abs = named(recs, "RVABSCIS");
+        ASSERT_EQ(abs.size(), 1u) << r.out;
+        EXPECT_EQ(abs[0].word(2), 1);
+        EXPECT_EQ(named(recs, "RDSERIES").size(), 6u);
+        EXPECT_EQ(named(recs, "GELMNT1").size(), 1u);  // the model read before stays
+    }
 }
 
 // Repeat counts are read as list-directed values: "1.0  6*0.0" is a step of
@@ -686,29 +692,44 @@ TEST(Transform, OddElementIsReportedAndSkipped) {
 // An element set names only the solid (internal element 2): the shell keeps
 // its global stresses and point alternative, the solid alone turns to the
 // cartesian system with x' on Y and y' toward X (SIGXX and SIGYY exchanged).
+// A set without a name record is named by its number, right-justified in 8
+// columns as a listing shows it, or without the blanks.
 TEST(Transform, ElementSetChangesOnlyItsMembers) {
-    TempDir dir;
-    auto m = cylinder(false);
-    m.insert(m.begin() + 1, {{"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}}, {"GSETMEMB", {6, 1, 1, 2, 0, 2}}});
-    write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET solids END");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "... SET  SOLIDS")) << r.out;
-    const auto recs = read_kif(dir.file("out.KIF"));
-    const Read solid = stress_of(recs, 1, 2);
-    EXPECT_EQ(solid.word(5), 96) << r.out;
-    expect_values(solid, {20, 10, 30, 5, 0, 0}, "solid in the set, case 1");
-    expect_values(stress_of(recs, 2, 2), {20, 2, 10, 1, 30, 3, 5, 0.5, 0, 0, 0, 0}, "solid in the set, case 2");
-    for (int c = 1; c <= 2; ++c) {
-        const Read shell = stress_of(recs, c, 1);
-        EXPECT_EQ(shell.word(4), 1) << "shell, case " << c;
-        EXPECT_EQ(shell.word(5), 1) << "shell, case " << c;
+    struct Case {
+        const char* set;
+        bool named;
+        std::vector<float> members;
+    };
+    const Case cases[] = {{"solids", true, {6, 1, 1, 2, 0, 2}},
+                          {"3", false, {6, 3, 1, 2, 0, 2}},
+                          {"'       3'", false, {6, 3, 1, 2, 0, 2}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.set);
+        TempDir dir;
+        auto m = cylinder(false);
+        if (k.named) m.insert(m.begin() + 1, {"TDSETNAM", {4, 1, 106, 0}, {"SOLIDS"}});
+        m.insert(m.begin() + 1, {"GSETMEMB", k.members});
+        write_records(dir.file("cyl.KIF"), m);
+        const RunResult r =
+            transform(dir, std::string("TRANSFORM CARTESIAN Y-AXIS X-AXIS SELECT ELEMENT-SET ") + k.set + " END");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, k.named ? "... SET  SOLIDS" : "LOCATED.")) << r.out;
+        const auto recs = read_kif(dir.file("out.KIF"));
+        const Read solid = stress_of(recs, 1, 2);
+        EXPECT_EQ(solid.word(5), 96) << r.out;
+        expect_values(solid, {20, 10, 30, 5, 0, 0}, "solid in the set, case 1");
+        expect_values(stress_of(recs, 2, 2), {20, 2, 10, 1, 30, 3, 5, 0.5, 0, 0, 0, 0}, "solid in the set, case 2");
+        for (int c = 1; c <= 2; ++c) {
+            const Read shell = stress_of(recs, c, 1);
+            EXPECT_EQ(shell.word(4), 1) << "shell, case " << c;
+            EXPECT_EQ(shell.word(5), 1) << "shell, case " << c;
+        }
+        expect_values(stress_of(recs, 1, 1), {10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}, "shell outside the set");
+        // The set itself is carried over as it was read.
+        const auto sets = named(recs, "GSETMEMB");
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].w, std::vector<double>(k.members.begin(), k.members.end()));
     }
-    expect_values(stress_of(recs, 1, 1), {10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}, "shell outside the set");
-    // The set itself is carried over as it was read.
-    const auto sets = named(recs, "GSETMEMB");
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].w, (std::vector<double>{6, 1, 1, 2, 0, 2}));
 }
 
 // A set name that the model does not hold: nothing is transformed, and the

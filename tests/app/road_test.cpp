@@ -500,16 +500,20 @@ TEST(Road, TwoLevelsThroughADirectAccessFile) {
                             read_file(dir.file("R2H2.KIF")));
 }
 
-TEST(Road, MissingFirstLevelFileSkipsOnlyThatSuperelement) {
+// A hierarchy one of whose first-level files is not there is not read at
+// all: a READ that left a superelement out would pass for a whole one.
+TEST(Road, MissingFirstLevelFileFailsTheRead) {
     TempDir dir;
     write_two_levels(dir);
     std::filesystem::remove(dir.file("R3H3.KIF"));
     const RunResult r = batch(dir,
                               " READ KIF-FORMATTED ' ' top ALL\n"
                               " WRITE KIF-FORMATTED ' ' out ALL\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "FILE NAME = R3H3.KIF")) << r.out;
-    EXPECT_TRUE(has(r.out, "SUPERELEMENT IS ABSENT ON WORKING FILE.")) << r.out;
-    EXPECT_EQ(read_file(dir.file("R2H2.KIF")), read_file(dir.file("R2H2.KIF.bak")));
+    EXPECT_TRUE(has(r.out, "THE READ IS NOT DONE")) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF"))) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("R2H2.KIF.bak"))) << r.out;
 }
 
 

@@ -78,13 +78,13 @@ TEST(TimeseriesTable, PassesOverBlankLines) {
 // Values are list-directed: R*value stands for R values.
 TEST(TimeseriesTable, RepeatCountsStandForTheirValues) {
     int st = 0;
-    auto s = steps_of("1.0  6*0.0\n2.0 2*1.5, 3 3*2D0\n3.0 1 2 3 4 5 6 7*9\n", st);
+    auto s = steps_of("1.0  6*0.0\n2.0 2*1.5, 3 3*2D0\n3.0 1 2 3 4 5 6 / 7*9\n", st);
     EXPECT_EQ(st, kTableEnd);
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].time, 1.0f);
     EXPECT_EQ(s[0].values[0], (std::array<float, kStepValues>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(s[1].values[0], (std::array<float, kStepValues>{1.5f, 1.5f, 3, 2, 2, 2}));
-    EXPECT_EQ(s[2].values[0], (std::array<float, kStepValues>{1, 2, 3, 4, 5, 6}));  // values beyond six left
+    EXPECT_EQ(s[2].values[0], (std::array<float, kStepValues>{1, 2, 3, 4, 5, 6}));  // a slash ends the values
     const TableSummary sum = check_timeseries_table(lines_of("0.0 6*1\n1.0 1 2 3 4 5 6\n"), {});
     EXPECT_EQ(sum.status, kTableStep);
     EXPECT_EQ(sum.steps, 2);
@@ -132,6 +132,9 @@ TEST(TimeseriesTable, RefusedTablesNameTheirLine) {
         {"short header", "1.0 1 2 3 4 5 6\n2.0 1 2 3\n", kTableShortLine, 2},
         {"short continuation", "1.0 1 2 3 4 5 6\n           1 2\n", kTableShortLine, 2},
         {"header ended by a slash", "1.0 1 2 3 / 4 5 6\n", kTableShortLine, 1},
+        {"header of eight values", "1.0 6*0\n2.0 1 2 3 4 5 6 7 8\n", kTableLongLine, 2},
+        {"repeat count beyond six", "3.0 1 2 3 4 5 6 7*9\n", kTableLongLine, 1},
+        {"long continuation", "1.0 1 2 3 4 5 6\n           1 2 3 4 5 6 7\n", kTableLongLine, 2},
         {"step of seven lines", seven, kTableLongStep, 7},
         {"steps of different layout", "1.0 1 2 3 4 5 6\n2.0 1 2 3 4 5 6\n          1 2 3 4 5 6\n", kTableLayout, 2},
         {"step of three lines", "1.0 1 2 3 4 5 6\n           1 2 3 4 5 6\n           1 2 3 4 5 6\n", kTableLayout, 1},

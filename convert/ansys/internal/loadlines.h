@@ -46,12 +46,12 @@ struct LoadLineOutput {
     bool by_location = false;
 };
 
-// ANPP06: the SFBEAM lines of load case LC; COUNT grows by one per element
-// whose loads were written. 0, or the failing read's status (reported).
-[[nodiscard]] int write_beam_loads(const LoadLineOutput& out, int lc, int& count);
+// ANPP06: the SFBEAM lines of load case LC. 0, or the failing read's
+// status (reported).
+[[nodiscard]] int write_beam_loads(const LoadLineOutput& out, int lc);
 
-// ANPP14: the SFE lines of load case LC; COUNT grows by one per element
-// with a pressure written. 0, or the failing read's status (reported).
-[[nodiscard]] int write_shell_pressures(const LoadLineOutput& out, int lc, int& count);
+// ANPP14: the SFE lines of load case LC. 0, or the failing read's status
+// (reported).
+[[nodiscard]] int write_shell_pressures(const LoadLineOutput& out, int lc);
 
 }  // namespace brx::ansys

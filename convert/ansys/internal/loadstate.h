@@ -79,6 +79,10 @@ public:
 
     // Loads were given or deleted since the last load case was formed.
     bool changed() const { return changed_; }
+    // Loads were given (not only deleted or cleared) since then: a file's
+    // end makes a load case of them (a deletion after the last load step
+    // reaches none).
+    bool given() const { return given_; }
     // The load cases formed (distinct numbers).
     int cases() const { return static_cast<int>(case_numbers_.size()); }
     // The loads as they stand made load case LC of STORE.
@@ -131,6 +135,7 @@ private:
     std::unordered_map<std::int64_t, ConstraintUse> uses_;
     std::vector<std::int64_t> use_order_;
     bool changed_ = false;
+    bool given_ = false;
     std::set<int> case_numbers_;
 };
 

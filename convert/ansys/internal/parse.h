@@ -43,6 +43,10 @@ public:
     virtual int positioned_unit() const { return 0; }
     // The line given last is LINE (read past at the unit by the caller).
     virtual void took(std::string_view line) { static_cast<void>(line); }
+    // The name of the file the lines are read from; empty when they come
+    // from no file (a text in memory): its /INPUT lines name files of no
+    // known folder and are not followed.
+    virtual std::string file() const { return {}; }
 };
 
 // The lines of a text in memory (tests, the fuzz target, the benchmark).
@@ -66,6 +70,7 @@ public:
     int next(std::string_view& line) override;
     std::string_view last() const override { return given_; }
     int positioned_unit() const override { return parts_ ? 0 : unit_; }
+    std::string file() const override;
     void took(std::string_view line) override {
         kept_.assign(line);
         given_ = kept_;

@@ -91,9 +91,16 @@ CensusRules read_census_rules();
 void account_lines();
 
 // The census of what WRITE ANSYS wrote (census.cpp): its main file MAIN
-// and its loadcase or loadstep files LOADS read back. STATUS: 0, or the
-// status of a file that could not be read (the census then holds what was
-// counted before it).
-OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status);
+// and its loadcase or loadstep files LOADS read back, with the LOAD_CASES
+// they hold. STATUS: 0, or the status of a file that could not be read
+// (the census then holds what was counted before it).
+OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status,
+                                  int& load_cases);
+// The load lines (F, D, SFBEAM, SFE, ACEL) of the ANSYS load file PATH, as
+// the census counts them; 0 when it cannot be read.
+[[nodiscard]] long long load_lines_in(const std::string& path);
+// The account's label of the point masses WRITE ANSYS writes (elements of
+// the E command), which the census names apart.
+inline constexpr std::string_view kPointMassesWritten = "point masses (BNMASS)";
 
 }  // namespace brx::ansys

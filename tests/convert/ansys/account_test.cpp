@@ -322,8 +322,8 @@ TEST(AnsysAccount, ElementsWriteAnsysLeavesOutFailTheRun) {
 
 // The messages of WRITE ANSYS that the account prints with: a constrained
 // node in a frame of its own (BNDOF), more than 99 load cases, and node
-// forces and displacements counted by node.
-TEST(AnsysAccount, WriteAnsysMessagesAndCountsByNode) {
+// forces and displacements counted by line, as the account counts them.
+TEST(AnsysAccount, WriteAnsysMessagesAndCountsOfLines) {
     TempDir dir;
     std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
     for (int k = 1; k <= 2; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
@@ -341,8 +341,10 @@ TEST(AnsysAccount, WriteAnsysMessagesAndCountsByNode) {
     EXPECT_TRUE(has(r.out, "in a nodal frame (BNDOF), written in global directions")) << r.out;
     // One node with forces (two lines), one with displacements (three), in
     // one of the 100 load cases and in all of them.
-    EXPECT_TRUE(has(r.out, "Packet   7 : number of node forces          written        1")) << r.out;
-    EXPECT_TRUE(has(r.out, "Packet   8 : number of node displacements   written      100")) << r.out;
+    EXPECT_TRUE(has(r.out, "Packet   7 : number of node forces          written        2")) << r.out;
+    EXPECT_TRUE(has(r.out, "Packet   8 : number of node displacements   written      300")) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  loads, forces (BNLOAD)", 2, 2, 0))) << r.out;
+    EXPECT_TRUE(has(r.out, entry("  loads, constraints (BNBCD, BNDISPL)", 400, 300, 100))) << r.out;
 }
 
 // Memory that runs out while a file is read: ANAMSG's report, the account
@@ -753,11 +755,11 @@ TEST(AnsysAccount, MessagesShowWhatTheyName) {
     EXPECT_TRUE(has(c.out, "Component A_RATHER_LONG_COMPONENT_NAME is made from a selection")) << c.out;
 }
 
-// Row 10: what WRITE ANSYS cannot write is counted lost, and the
-// translation is then not complete: an orthotropic material of a shell
-// (its elements get material 0), node temperatures, the end releases of a
-// beam. The orientation nodes it makes have their line, and the account
-// agrees with the files.
+// Row 10: what WRITE ANSYS cannot write is counted lost: an orthotropic
+// material of a shell (its elements get material 0), node temperatures,
+// the end releases of a beam. The files are whole: the translation is
+// completed, with those items left out. The orientation nodes it makes
+// have their line, and the account agrees with the files.
 TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     TempDir dir;
     std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
@@ -779,9 +781,9 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
              "node temperatures (BNTEMP)", "1 left out: an element's material is not written: material 0 given",
              "1 left out: the fixations of an element's ends are not translated",
              entry("  nodes, orientation nodes made for beams", "-", 1, 0),
-             "Translation to ANSYS      is not completed"})
+             "Translation to ANSYS      completed\n     with items left out: its account below lists them."})
         EXPECT_TRUE(has(r.out, line)) << line << r.out;
-    EXPECT_FALSE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    EXPECT_FALSE(has(r.out, "is not completed")) << r.out;
     EXPECT_FALSE(has(r.out, "does not match what was written")) << r.out;
 }
 

@@ -100,6 +100,15 @@ const char* kBeams =
     "SFE,3,1,PRES,0,4\n"
     "FINISH\n";
 
+// The older release writes a beam section as real constants, which hold
+// neither its torsional section modulus nor its product of inertia and
+// static moments: the WRITE counts them as left out, and fails the run.
+::testing::AssertionResult section_values_lost(const RunResult& w) {
+    if (w.exit_code == 1 && has(w.out, "1 left out: product of inertia, torsional section modulus or static"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "exit code " << w.exit_code << "\n" << w.out;
+}
+
 // READ ANSYS of the beams, then WRITE ANSYS as NAME with ANSWERS after the
 // superelement key (release, output form, naming, title, ID-independent,
 // loadstep files).
@@ -111,7 +120,7 @@ RunResult write_beams(const TempDir& dir, const std::string& answers) {
 TEST(WriteAnsysBeams, OlderReleaseSplitsTheThreeNodeBeam) {
     TempDir dir;
     const RunResult r = write_beams(dir, "2 2 1 ' ' 0 0");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_TRUE(section_values_lost(r));
     const std::string main = read_file(dir.file("out.cdb"));
     // The orientation nodes above the first node of each beam and above the
     // middle node: 5 length units along the unit vector (global z).
@@ -177,7 +186,7 @@ TEST(WriteAnsysBeams, CurrentReleaseKeepsTheThreeNodeBeam) {
 TEST(WriteAnsysBeams, SplitBeamReadsBackWithItsLoads) {
     TempDir dir;
     const RunResult w = write_beams(dir, "2 1 1 ' ' 0 1 ' ' ls");
-    ASSERT_EQ(w.exit_code, 0) << w.out;
+    ASSERT_TRUE(section_values_lost(w));
     const RunResult r = batch(dir, " READ ANSYS ' ' out 1 1 ' ' ls 1\n WRITE KIF-FORMATTED ' ' back ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto recs = read_kif(dir.file("back.KIF"));
@@ -236,7 +245,13 @@ TEST(WriteAnsysBeams, LoadsByLocationReadBackAsByNumber) {
                                                    " WRITE ANSYS ' ' num 1 0 ") +
                                            release + " 1 1 ' ' 0 1 ' ' num\n WRITE ANSYS ' ' loc 1 0 " + release +
                                            " 1 1 ' ' 1 1 ' ' loc\n");
-        ASSERT_EQ(w.exit_code, 0) << w.out;
+        if (release[0] == '2') {
+            // Both WRITEs count the section's values the real constants lose.
+            EXPECT_EQ(times_in(w.out, "1 left out: product of inertia, torsional section modulus or static"), 2u);
+            ASSERT_EQ(w.exit_code, 1) << w.out;
+        } else {
+            ASSERT_EQ(w.exit_code, 0) << w.out;
+        }
         const std::string loc = read_file(dir.file("loc.s01"));
         ASSERT_TRUE(has(loc, "sfbeam,all,")) << release;
         EXPECT_TRUE(has(loc, "\nallsel,,node\nd, node(")) << loc;
@@ -723,10 +738,12 @@ TEST(WriteAnsysLoads, AccelerationsAreLeftOutAndComplexValuesKept) {
     EXPECT_TRUE(has(r.out, "to card of type BNDISPL with specified acceleration.")) << r.out;
     EXPECT_TRUE(has(r.out, "Account of WRITE ANSYS:")) << r.out;
     EXPECT_TRUE(has(r.out, "1 left out: prescribed accelerations (BNDISPL type other than 1)")) << r.out;
-    // The files are written, but what they cannot carry makes the
-    // translation one that is not complete.
-    EXPECT_TRUE(has(r.out, "Translation to ANSYS      is not completed")) << r.out;
-    EXPECT_FALSE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    // The files are written whole: the translation is completed, with what
+    // they cannot carry named.
+    EXPECT_TRUE(
+        has(r.out, "Translation to ANSYS      completed\n     with items left out: its account below lists them."))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "is not completed")) << r.out;
     const std::string inp = read_file(dir.file("out.inp"));
     EXPECT_EQ(lines_with(inp, "d,"),
               (std::vector<std::string>{"d,    11,UY", "d,    12,UZ, 2.500000000E-01, 5.000000000E-01"}))

@@ -46,11 +46,13 @@ TEST(WrittenFilesCensus, CountsEveryFormByKind) {
                      "allsel,,node\nd,     1,UX\nd,     1,UY, 1.0E-03\n"
                      "f,     2,FX, 1.0E+04\nsfbeam,     1, 1,PRES, 1, 1,,, 0, 0\n"
                      "sfe,     2, 1,PRES,0, 5\ncm,N_SEL,node\nlswrite,  1\n");
-    int status = -99;
-    const OutputCensus c = written_files_census(main, {loads}, status);
+    int status = -99, cases = -99;
+    const OutputCensus c = written_files_census(main, {loads}, status, cases);
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(cases, 1);
     EXPECT_EQ(c.total(AccountKind::kNodes), 3);     // two rows, one N line
     EXPECT_EQ(c.total(AccountKind::kElements), 3);  // a row, an EN line, a point mass
+    EXPECT_EQ(c.count(AccountKind::kElements, kPointMassesWritten), 1);
     EXPECT_EQ(c.total(AccountKind::kProperties), 5);  // three sets of the block, one of R lines, a section
     EXPECT_EQ(c.total(AccountKind::kMaterials), 2);
     EXPECT_EQ(c.total(AccountKind::kSets), 2);  // the CM of the load file's selection is none
@@ -60,10 +62,20 @@ TEST(WrittenFilesCensus, CountsEveryFormByKind) {
     EXPECT_EQ(c.count(AccountKind::kLoads, kBeamLoadsWritten), 1);
     EXPECT_EQ(c.count(AccountKind::kLoads, kPressuresWritten), 1);
     // A file that is not there: its status; every kind still covered.
-    const OutputCensus none = written_files_census(dir.file("none.cdb"), {}, status);
+    const OutputCensus none = written_files_census(dir.file("none.cdb"), {}, status, cases);
     EXPECT_NE(status, 0);
     EXPECT_TRUE(none.covers(AccountKind::kLoads));
     EXPECT_EQ(none.total(AccountKind::kNodes), 0);
+    // Loadstep files, one load case each; their load lines.
+    const std::string s1 = dir.file("file.s01"), s2 = dir.file("file.s02");
+    test::write_file(s1, "/com, KARVO to ANSYS data conversion\n/nopr\n/title,\n \nf,     2,FX, 1.0\n/gopr\n");
+    test::write_file(s2, "/com, KARVO to ANSYS data conversion\n/nopr\n/title,\n \n/gopr\n");
+    (void)written_files_census(main, {s1, s2}, status, cases);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(cases, 2);
+    EXPECT_EQ(load_lines_in(loads), 6);
+    EXPECT_EQ(load_lines_in(s2), 0);
+    EXPECT_EQ(load_lines_in(dir.file("none.inp")), 0);
 }
 
 }  // namespace

@@ -634,6 +634,8 @@ TEST(Commands, LoadsAfterFinishAreRead) {
     EXPECT_EQ(p.left(AccountKind::kLoads, "body loads (BF)", "body loads are not translated"), 1);
     EXPECT_EQ(p.left(AccountKind::kLoads, "F", kOutsideSections), 2);
     EXPECT_EQ(p.read(AccountKind::kLoads, "F"), 3);  // the one of the solution is read
+    // Model input in a solution is counted, not read.
+    EXPECT_EQ(p.left(AccountKind::kCards, "commands", "N: model input in a solution section: not read"), 1);
     // The solution and postprocessing words are no unknown commands.
     EXPECT_EQ(p.st.commands[kUnknownCommand].total, 0);
 }
@@ -653,7 +655,7 @@ TEST(Commands, LoadsOfASolutionThatAreNotTranslatedAreCounted) {
     EXPECT_EQ(p.left(AccountKind::kLoads, "solid model loads (DK)",
                      "loads on keypoints, lines and areas are not translated"),
               1);
-    EXPECT_EQ(p.account.entry(AccountKind::kCards, "commands"), nullptr);  // NSUBST, SOLVE: controls
+    EXPECT_EQ(p.left(AccountKind::kCards, "commands", kControlCommand), 1);  // NSUBST: a control
     EXPECT_EQ(p.account.lost(), 3);
 }
 

@@ -741,8 +741,11 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
                "cards, local coordinate systems: 8 left out (harmless): used by no element",
                "cards, element key options: 2 left out (harmless): a key option of the solution or output only"},
               zero_loads, 2)},
-        {"hypermesh.cdb", 0, 105, 80,
-         {"cards, commands: 6 left out (harmless): solution, output and numbering controls"}},
+        {"hypermesh.cdb",
+         0,
+         105,
+         80,
+         {"cards, commands: 11 left out (harmless): solution, output and numbering controls"}},
         // Contact elements, and shells whose section the file does not give.
         {"minimal_plate.cdb", 1, 18, 9,
          with({"elements, ANSYS type 175: 16 left out: " + kNot, "elements, ANSYS type 170: 2 left out: " + kNot,
@@ -759,7 +762,10 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
                "cards, element key options: 2 left out (harmless): a key option of the solution or output only"},
               zero_loads, 7)},
         // SOLID185 bricks only: refused.
-        {"hex.cdb", 1, -1, 0,
+        {"hex.cdb",
+         1,
+         -1,
+         0,
          {"materials, properties: 4 left out (harmless): not structural (heat, fluids, fields, contact, "
           "identifiers)"}},
         // SOLID186 bricks only: refused.
@@ -767,13 +773,17 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
          with({"loads, SFE: 104 left out: label FSIN is not translated", "loads, SFE: 104 nothing to carry: zero",
                "cards, commands: 3 left out (harmless): solution, output and numbering controls"},
               zero_loads, 2)},
-        // SURF156 elements and the pressures of a selection by type.
-        {"flat_plate_input.dat", 1, 81, 64,
+        // SURF156 elements and the pressures of a selection by type. Its
+        // shells are of their own material (the section names none).
+        {"flat_plate_input.dat",
+         1,
+         81,
+         64,
          {"elements, ANSYS type 156: 8 left out: " + kNot,
           "materials, properties: 6 left out (harmless): not structural (heat, fluids, fields, contact, "
           "identifiers)",
           "loads, SFE: 3 left out: on element ALL: not an element this reader follows",
-          "cards, commands: 6 left out (harmless): solution, output and numbering controls",
+          "cards, commands: 28 left out (harmless): solution, output and numbering controls",
           "cards, commands: 2 left out (harmless): outside /PREP7 and /SOLU, where ANSYS takes none",
           "cards, local coordinate systems: 1 left out (harmless): used by no element",
           "cards, element key options: 1 left out (harmless): a key option of the solution or output only"}},
@@ -836,9 +846,12 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     EXPECT_TRUE(has(r.out, "  nodes                                         2409      2409         0")) << r.out;
     EXPECT_TRUE(has(r.out, "  nodes, orientation nodes made for beams          -      1280         0")) << r.out;
     EXPECT_FALSE(has(r.out, "The account does not match what was written")) << r.out;
-    // What was left out makes the translation one that is not complete.
-    EXPECT_TRUE(has(r.out, "Translation to ANSYS      is not completed")) << r.out;
-    EXPECT_FALSE(has(r.out, "Translation to ANSYS      completed")) << r.out;
+    // The files are whole: the translation is completed, with what it left
+    // out named.
+    EXPECT_TRUE(
+        has(r.out, "Translation to ANSYS      completed\n     with items left out: its account below lists them."))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "is not completed")) << r.out;
 }
 
 // A WRITE ANSYS whose dialogue is abandoned (an answer refused in batch)
@@ -1178,6 +1191,14 @@ TEST(ReadAnsys, LoadsOfASolutionSectionAreRead) {
     ASSERT_EQ(p.exit_code, 1) << p.out;
     EXPECT_TRUE(has(p.out, "3 left out: on element ALL: not an element this reader follows")) << p.out;
     EXPECT_TRUE(has(p.out, "SFE command for element ALL      is not handled.")) << p.out;
+    // Its shell section gives a thickness and no material: the shells keep
+    // their own, material 1 (written as MISOSEL 1).
+    const auto plate_recs = read_kif(plate.file("out.KIF"));
+    const auto refs = named(plate_recs, "GELREF1");
+    ASSERT_EQ(refs.size(), 64u);
+    for (const Rec& x : refs) EXPECT_EQ(x.v[1], 1.0) << "element " << x.v[0];
+    ASSERT_EQ(named(plate_recs, "MISOSEL").size(), 1u);
+    EXPECT_EQ(named(plate_recs, "MISOSEL")[0].v[0], 1.0);
 }
 
 // ---- Numbers -----------------------------------------------------------------------
