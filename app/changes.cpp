@@ -12,6 +12,7 @@
 #include "platform/recio.h"
 #include "platform/shell.h"
 #include "resultdata/resfile.h"
+#include "services/references.h"
 
 namespace brx::app {
 namespace {
@@ -166,10 +167,41 @@ CommandMark begin_command(const CommandLoopState& s) {
         mark.chunks = keep_record_chunks(1);
     }
     begin_file_changes();
+    begin_checked_command();
     return mark;
 }
 
-void end_command(CommandLoopState& s, const CommandMark& mark) {
+namespace {
+
+// What a command that stands so far wrote on the working file, checked for
+// its references: true when one does not resolve (reported; the command's
+// changes are then refused, to be put back).
+[[nodiscard]] bool references_dangle(bool stopped) {
+    if (stopped || file_changes_failed() || file_changes_refused()) return false;
+    const std::vector<ReferenceProblem> problems = check_written_references();
+    if (problems.empty()) return false;
+    report_reference_problems(problems);
+    refuse_file_changes();
+    mark_run_failed();
+    return true;
+}
+
+// A scratch working file that a command whose references dangle wrote:
+// it cannot be put back, so what it holds is no model to go on with.
+void scratch_not_read(CommandLoopState& s, const CommandMark& mark) {
+    if (s.mode != 0 || mark.scratch_writes < 0 || !md_file_open(1) ||
+        dhs_file_write_generation(1) == mark.scratch_writes)
+        return;
+    MSGPUT("THE SCRATCH WORKING FILE CANNOT BE PUT BACK: IT HOLDS WHAT THE COMMAND WROTE,");
+    MSGPUT("SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A WORKING FILE MADE");
+    MSGPUT("BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
+    MSGUSE(2);
+    s.data_read = 0;
+}
+
+}  // namespace
+
+void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references) {
     // A Ctrl-C that came during the command, up to the end of its commit,
     // and that no abort test of it took, belongs to it: at a terminal the
     // next command typed never meets it. (A command input file still stops
@@ -183,6 +215,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // A command whose outputs stood before the stop came is not stopped.
     const int placed_at = std::exchange(s.outputs_placed_at, -1);
     const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
+    const bool dangling = check_references && references_dangle(stopped);
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();
@@ -210,6 +243,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark) {
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
     if (!same && refused) {
+        if (dangling) scratch_not_read(s, mark);
         static_cast<void>(roll_back_file_changes());  // files still open keep what they hold
         return;
     }

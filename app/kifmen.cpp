@@ -287,6 +287,15 @@ bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
            (word == "WRITE" && converter(s.output_type));
 }
 
+// Whether what the command wrote on the working file is checked for its
+// references at its end: every command's is but a converter's READ, whose
+// census checks the references of what it wrote and lists them in its
+// account.
+bool references_checked_at_end(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return !(word == "READ" && converter(s.input_type));
+}
+
 // One command. Whatever it did not do marks the run: a message of
 // severity 2 or above (but see reports_own_failures), and a command that a line of a command input file
 // broke off (the abort key, as in an unquoted "../x", or the file's end
@@ -301,7 +310,7 @@ void dispatch(CommandLoopState& s, std::string_view word) {
         // command left it, whatever stops the command.
         const CommandMark mark = begin_command(s);
         run_command(word, s);
-        end_command(s, mark);
+        end_command(s, mark, references_checked_at_end(s, word));
     }
     if (command_aborted_in_file()) {
         // A command broken off after a step that took effect did that much.

@@ -1090,6 +1090,7 @@ void point_key_slot(const PointerTableHeader& h, std::string_view nm) {
     }
     PointerTableHeader& h = entry_header(j);
     h = PointerTableHeader{};
+    rd::note_table_gone(j);
     h.NRTAB = code;
     rf.CDGNAM[static_cast<std::size_t>(j)].assign(nm);
     directory_changed();

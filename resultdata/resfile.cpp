@@ -16,6 +16,7 @@
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"
+#include "resultdata/internal/writtenlog.h"
 #include "resultdata/toolkit.h"
 
 namespace brx {
@@ -94,6 +95,7 @@ void clear_entry(Word j) {
     ResultFileControl& rf = result_files();
     if (j < 1 || j > kMaxDataGroups) return;
     directory_changed();
+    rd::note_table_gone(j);
     rf.header[static_cast<std::size_t>(j - 1)] = PointerTableHeader{};
     rf.CDGNAM[static_cast<std::size_t>(j)].blank();
     if (j == rf.NGROUP) --rf.NGROUP;

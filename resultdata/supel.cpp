@@ -15,6 +15,7 @@
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"
+#include "resultdata/internal/writtenlog.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -318,6 +319,7 @@ int PSEL73(int iref, bool note_top) {
             st = rd::complete_entry(j, "PSEL73");
             if (st < 0) return psel_fail(st);
         }
+        rd::note_table_saved(f, j, iref);
         if (h.IFTAB > 0 && h.IPTAB > 2) {
             st = PHED73(nam(j).view(), static_cast<int>(index_of(j)), h.nref());
             if (st < 0) return psel_fail(-rc::kTableWrite);

@@ -32,6 +32,7 @@
 #include "resultdata/internal/growth.h"
 #include "resultdata/internal/helpers.h"
 #include "resultdata/internal/tablebound.h"
+#include "resultdata/internal/writtenlog.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -881,6 +882,16 @@ template <class T>
     return fill_area(p, s, addr, n);
 }
 
+// A put that succeeded (STATUS not negative) noted in the written log under
+// the record's reference values, or its number S in a group of none.
+template <class T>
+[[nodiscard]] int noted(const Put<T>& p, Word s, int status) {
+    if (status >= 0)
+        rd::note_written(p.h->IFTAB, entry_of(p.idx), p.h->IRFTAB, p.name, p.nref,
+                         p.nref == 0 ? std::array<Word, 3>{s, 0, 0} : p.refs);
+    return status;
+}
+
 template <class T>
 [[nodiscard]] int db_put(const Member& m, std::string_view name, int nw, std::span<const T> values, int& nwmax) {
     Put<T> p{m, name, nw, values, nwmax};
@@ -903,7 +914,7 @@ template <class T>
         p.ierr = rc::kLongerThanBuffer;
         nwmax = n;
     }
-    if (p.type == 5) return put_chained(p, s, addr, n);
+    if (p.type == 5) return noted(p, s, put_chained(p, s, addr, n));
     if (addr > 0) {
         if (iprsw() >= 0) {
             dhs_print("     Record is already established. IDGR:" + name8(name) + i8(p.nref) + i8(p.refs[0]) +
@@ -913,7 +924,7 @@ template <class T>
         }
         return rc::kAlreadyEstablished;
     }
-    return put_new(p, s, addr, n);
+    return noted(p, s, put_new(p, s, addr, n));
 }
 
 // ---- Further words of a record on the data base ---------------------------------
@@ -1144,6 +1155,20 @@ template <class T>
     return p.ierr;
 }
 
+// Words put into the record of slot S (STATUS not negative) noted in the
+// written log: by the walk position the slot was found at, which is the
+// record's reference values (a table in a work array of more than one
+// value keeps no such position: its records were noted when put whole).
+template <class T>
+[[nodiscard]] int noted_more(const PutMore<T>& p, Word s, int status) {
+    const PointerTableHeader& h = *p.h;
+    if (status < 0 || (p.nref >= 2 && h.NWALL <= 0)) return status;
+    const std::array<Word, 3> refs = p.nref <= 1 ? std::array<Word, 3>{s, 0, 0}
+                                                  : std::array<Word, 3>{h.IDSEQ, h.IDSEQ2, p.nref == 3 ? h.IDSEQ3 : 0};
+    rd::note_written(h.IFTAB, entry_of(p.idx), h.IRFTAB, p.name, p.nref, refs);
+    return status;
+}
+
 template <class T>
 [[nodiscard]] int db_put_more(const Member& m, bool extend, std::string_view name, int nw, std::span<const int> iref,
                               int niref, int iprec, std::span<const T> values, int& nwmax) {
@@ -1210,7 +1235,7 @@ template <class T>
             dhs_print(std::string(24, ' ') + "NWR: " + i8(nwr) + " NWG: " + i8(nw));
             return p.fail(-rc::kType5NotExtended);
         }
-        if (hold) return grow_held(p, s, nw, addr, nwr);
+        if (hold) return noted_more(p, s, grow_held(p, s, nw, addr, nwr));
         if (const int g = grow_record(p, s, nw, addr, nwr); g < 0) return g;
     }
     if (iprec < 1 || iprec > nwr) {
@@ -1231,7 +1256,7 @@ template <class T>
     write_values<T>(h, addr + iprec - 1, n, values);
     if (dhs_error() < 0)
         return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-    return p.ierr;
+    return noted_more(p, s, p.ierr);
 }
 
 }  // namespace
@@ -1505,6 +1530,22 @@ PutRunOutcome put_piece(RunPlan& plan, std::size_t k, std::size_t m, SingleAreaR
 
 }  // namespace
 
+namespace {
+// The records a run put (OUT.put of them, from the first) noted in the
+// written log by their reference values.
+PutRunOutcome note_run(std::string_view idgr, std::span<const float> words, std::span<const std::uint32_t> at, int idx,
+                       const PointerTableHeader& h, PutRunOutcome out) {
+    // The reference value is word 2, word 3 for record type 3 (as put).
+    const std::size_t key = h.record_type() == 3 ? 2 : 1;
+    for (int k = 0; k < out.put; ++k) {
+        const std::size_t a = at[static_cast<std::size_t>(k)] + key;
+        const Word ref = a < words.size() ? nint(static_cast<double>(words[a])) : 0;
+        rd::note_written(h.IFTAB, entry_of(idx), h.IRFTAB, idgr, 1, {ref, 0, 0});
+    }
+    return out;
+}
+}  // namespace
+
 PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words, std::span<const std::uint32_t> at,
                              int maxnw) {
     PutRunOutcome out;
@@ -1555,11 +1596,11 @@ PutRunOutcome put_record_run(std::string_view idgr, std::span<const float> words
         bool fresh = false;
         if (const int slot = one_reference_slot(p, s, fresh); slot < 0) return {out.put, slot};
         if (plan.temporary) h.IPSEQ = s;
-        if (const int put = put_in_run(p, s, areas); put < 0) return {out.put, put};
+        if (const int put = put_in_run(p, s, areas); put < 0) return note_run(idgr, words, at, idx, h, {out.put, put});
         ++out.put;
         ++k;
     }
-    return out;
+    return note_run(idgr, words, at, idx, h, out);
 }
 
 // ---- Runs of records got at once from a sequential file ---------------------------

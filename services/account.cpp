@@ -169,11 +169,11 @@ void ConversionAccount::left_out(AccountKind kind, std::string_view label, std::
                     r.count += n;
                     return;
                 }
-            e.left.push_back({std::string(other), harm, n});
+            e.left.push_back({std::string(other), harm, n, {}});
             return;
         }
     }
-    e.left.push_back({std::string(reason), harm, n});
+    e.left.push_back({std::string(reason), harm, n, {}});
 }
 
 void ConversionAccount::stopped(std::string_view why) {
@@ -229,7 +229,22 @@ long long ConversionAccount::nothing_carried() const {
     return n;
 }
 
+void OutputCensus::unresolved(AccountKind kind, std::string_view label, std::string_view reason,
+                              std::string_view what) {
+    for (Unresolved& u : unresolved_)
+        if (u.kind == kind && u.label == label && u.reason == reason) {
+            ++u.count;
+            return;
+        }
+    unresolved_.push_back({kind, std::string(label), std::string(reason), 1, std::string(what)});
+}
+
 void ConversionAccount::written(const OutputCensus& census) {
+    for (const OutputCensus::Unresolved& u : census.unresolved_references()) {
+        left_out(u.kind, u.label, u.reason, u.count, Harm::kHarmless);
+        for (AccountReason& r : at(u.kind, u.label).left)
+            if (r.reason == u.reason && r.first.empty()) r.first = u.first;
+    }
     mismatches_.clear();
     for (int k = 0; k < kAccountKinds; ++k) {
         const auto kind = static_cast<AccountKind>(k);
@@ -288,13 +303,15 @@ std::vector<std::string> ConversionAccount::lines(bool balance) const {
         name.resize(kNameWidth, ' ');
         out.push_back(name + right(e.read_counted ? number(e.read) : "-", kNumberWidth) +
                       right(number(e.carried), kNumberWidth) + right(number(e.left_out()), kNumberWidth));
-        for (const AccountReason& r : e.left)
+        for (const AccountReason& r : e.left) {
             wrap(out,
                  "      " + number(r.count) +
                      (r.harm == Harm::kHarmless         ? " left out (harmless): "
                       : r.harm == Harm::kNothingToCarry ? " nothing to carry: "
                                                         : " left out: "),
                  printable(r.reason));
+            if (!r.first.empty()) wrap(out, "        the first: ", printable(r.first));
+        }
         if (const long long u = balance ? e.unaccounted() : 0; u > 0)
             out.push_back("      " + number(u) + " not accounted for: neither carried nor left out");
         else if (u < 0)

@@ -68,6 +68,11 @@
 //                   a non-zero component of one (a nodal force of BNLOAD),
 //                   or a constrained degree of freedom (BNBCD);
 //      cards        not counted in the output;
+//  - the census also names the references of the output that do not
+//    resolve (services/references.h): each is an item left out under the
+//    kind of the item that names it and a label of what it names
+//    ("elements, material references"), lost unless the written list
+//    calls its reason harmless; the account names the first of them;
 //  - a reader that stops early (a bad row, a jump it cannot follow, the
 //    end of the file inside a card) says so with stopped(): the verdict is
 //    then kLost whatever the counts;
@@ -120,6 +125,7 @@ struct AccountReason {
     std::string reason;
     Harm harm = Harm::kLost;
     long long count = 0;
+    std::string first;  // the first item it was given for, where the reason came with one
 };
 
 struct AccountEntry {
@@ -158,8 +164,23 @@ public:
     // The figure of KIND, LABEL; 0 when there is none.
     long long count(AccountKind kind, std::string_view label) const;
 
+    // A reference of the output that does not resolve (services/
+    // references.h): an item of KIND, LABEL left out for REASON; WHAT
+    // names the item and what it points at. The same KIND, LABEL and
+    // REASON are counted together, the first WHAT kept.
+    struct Unresolved {
+        AccountKind kind = AccountKind::kCards;
+        std::string label;
+        std::string reason;
+        long long count = 0;
+        std::string first;
+    };
+    void unresolved(AccountKind kind, std::string_view label, std::string_view reason, std::string_view what);
+    const std::vector<Unresolved>& unresolved_references() const { return unresolved_; }
+
 private:
     std::vector<Figure> figures_;
+    std::vector<Unresolved> unresolved_;
 };
 
 // A difference between the account and the census: the carried figure of
@@ -202,7 +223,9 @@ public:
     // The reader stopped before the end of what it was to read; WHY names
     // where (a line, a card) and what.
     void stopped(std::string_view why);
-    // What the output holds: the carried figures are checked against it.
+    // What the output holds: the carried figures are checked against it,
+    // and each of its references that does not resolve is left out (lost,
+    // unless its reason is on the written list), its first item named.
     void written(const OutputCensus& census);
 
     // The entry of KIND and LABEL; nullptr when nothing was counted for it.

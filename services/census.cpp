@@ -15,6 +15,7 @@
 #include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
+#include "services/internal/refcheck.h"
 #include "services/resultcases.h"
 
 namespace brx {
@@ -36,9 +37,63 @@ long long items_of(const CensusRule& rule, std::span<const float> words, std::se
 // follow its head line in a formatted file.
 bool text_type(std::string_view name) { return name.starts_with("TD") || name == "TEXT" || name == "DATE"; }
 
+// Whether a record of data type NAME is written without its word 1 (an
+// open-ended record: its head line holds words 2 to 5).
+bool open_ended(std::string_view name) {
+    const int at = data_group_position(name);
+    if (at < 1) return false;
+    const int type = static_cast<int>((data_group_name_table()[static_cast<std::size_t>(at - 1)].code % 100) / 10);
+    return type == 2 || type == 3 || type == 5;
+}
+
+// Whether records of NAME name something or define what is named.
+bool in_reference_table(std::string_view name) {
+    if (refs::naming(name) != nullptr) return true;
+    for (const refs::Target& t : refs::targets())
+        for (const refs::Definer& d : t.definers)
+            if (d.type == name) return true;
+    return false;
+}
+
+void add_problems(OutputCensus& census, const std::vector<ReferenceProblem>& problems) {
+    for (const ReferenceProblem& p : problems) census.unresolved(p.account, p.label, p.reason, p.what);
+}
+
+// Records of a census walk of the working file are read with this room;
+// references held before they are resolved and let go.
+constexpr int kWalkRoom = 65536;
+constexpr std::size_t kHeldMost = 65536;
+
+// The references of every record of the selected superelement that names
+// something, resolved in it: 0, or the status of a walk that failed.
+int working_file_references(OutputCensus& census) {
+    refs::References references;
+    refs::WorkingTargets targets;
+    std::vector<ReferenceProblem> found;
+    std::vector<float> w(kWalkRoom, 0.0f);
+    for (const refs::Naming& n : refs::naming_types()) {
+        int st = SFIR73(n.type, 0);
+        if (st == rc::kEndOfDataGroup || st == rc::kNoPointerTable || st == rc::kUnknownDataGroup) continue;
+        if (st < 0) return st;
+        for (;;) {
+            FixedText id(8, n.type);
+            int nw = 0, maxnw = kWalkRoom, ierr = 0;
+            GREC73(id, nw, w, maxnw, ierr);
+            if (ierr < 0 || ierr == rc::kTemporaryTable) return ierr;
+            if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent && ierr != rc::kLongerThanBuffer)
+                break;
+            references.record(n.type, std::span<const float>(w).first(static_cast<std::size_t>(std::clamp(nw, 0, kWalkRoom))));
+            if (references.held() >= kHeldMost) references.flush(targets, found);
+        }
+    }
+    add_problems(census, found);
+    add_problems(census, references.resolve(targets));
+    return 0;
+}
+
 }  // namespace
 
-OutputCensus working_file_census(CensusRules rules, int& status) {
+OutputCensus working_file_census(CensusRules rules, int& status, CensusReferences references) {
     status = 0;
     // The counts RECNUM holds were taken before this census, by a write
     // count of the data store that a data store started afresh (a new
@@ -83,6 +138,8 @@ OutputCensus working_file_census(CensusRules rules, int& status) {
         }
         census.add(rule.kind, rule.label, n);
     }
+    if (references == CensusReferences::kChecked)
+        if (const int st = working_file_references(census); st != 0 && status == 0) status = st;
     return census;
 }
 
@@ -92,8 +149,11 @@ OutputCensus working_file_census(CensusRules rules, int& status) {
 // its further words, or, for a text record, its text. The word count of a
 // record is the number of its words read plus one. The numbers of a record
 // are read only when a rule of its data type looks at them.
-OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status) {
+OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status, CensusReferences checked) {
     status = 0;
+    refs::References references;
+    refs::FileTargets defined;
+    bool referenced = false;  // the record in hand names something or defines what is named
     std::vector<std::set<float>> seen(rules.size());
     std::vector<long long> counts(rules.size(), 0);
     // The record in hand: its data type, the rules of that type (looked up
@@ -108,6 +168,14 @@ OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status) {
         words[0] = static_cast<float>(words.size());
         for (std::size_t k : of_type) counts[k] += items_of(rules[k], words, seen[k]);
         open = false;
+        // A pointer table definition (word 1 negative) is no record.
+        if (!referenced || (words.size() > 1 && words[1] < 0.0f)) return;
+        // The record's words from its word 1: an open-ended record's head
+        // line begins with word 2, a counted record's with word 1.
+        const std::span<const float> record =
+            open_ended(name) ? std::span<const float>(words) : std::span<const float>(words).subspan(1);
+        references.record(name, record);
+        defined.record(name, record);
     };
     // The numbers of S, separated by blanks, up to the first that does
     // not read.
@@ -149,9 +217,11 @@ OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status) {
                 of_type.clear();
                 for (std::size_t k = 0; k < rules.size(); ++k)
                     if (rules[k].data_type == name) of_type.push_back(k);
-                wanted = std::any_of(of_type.begin(), of_type.end(),
-                                     [&](std::size_t k) { return rules[k].items != nullptr || rules[k].distinct > 0; });
                 text = text_type(name);
+                referenced = checked == CensusReferences::kChecked && !text && in_reference_table(name);
+                wanted = referenced || std::any_of(of_type.begin(), of_type.end(), [&](std::size_t k) {
+                             return rules[k].items != nullptr || rules[k].distinct > 0;
+                         });
             }
             open = true;
             words.assign(1, 0.0f);
@@ -163,10 +233,12 @@ OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status) {
     count();
     OutputCensus census;
     for (std::size_t k = 0; k < rules.size(); ++k) census.add(rules[k].kind, rules[k].label, counts[k]);
+    if (checked == CensusReferences::kChecked) add_problems(census, references.resolve(defined));
     return census;
 }
 
-OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status) {
+OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status,
+                                   CensusReferences references) {
     // A unit no file holds, from the top of the range down.
     int unit = 99;
     while (unit > 1 && recio::is_open(unit)) --unit;
@@ -176,7 +248,7 @@ OutputCensus formatted_file_census(const std::string& path, CensusRules rules, i
         for (const CensusRule& rule : rules) census.add(rule.kind, rule.label, 0);
         return census;
     }
-    OutputCensus census = formatted_unit_census(unit, rules, status);
+    OutputCensus census = formatted_unit_census(unit, rules, status, references);
     (void)recio::close(unit);  // read only: its close changes nothing
     return census;
 }

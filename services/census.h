@@ -42,6 +42,22 @@ struct CensusRule {
 };
 using CensusRules = std::span<const CensusRule>;
 
+// Whether a census also checks the references of what it counts (services/
+// references.h): each one that does not resolve becomes an unresolved line
+// of the census (OutputCensus::unresolved), which the account takes as an
+// item left out.
+enum class CensusReferences : int { kChecked, kNotChecked };
+
+// Where a converter's census leaves the references unchecked for now: each
+// for a fault of its own conversion that good files meet (the account would
+// fail them), switched to kChecked where the fault is mended. All in this
+// one place.
+//  - READ ANSYS: a shell whose section names no layer material is written
+//    with material 0 (Workbench files: flat_plate_input, ds.dat).
+inline constexpr CensusReferences kReadAnsysReferences = CensusReferences::kNotChecked;
+inline constexpr CensusReferences kReadPatranReferences = CensusReferences::kChecked;
+inline constexpr CensusReferences kConvertSacsReferences = CensusReferences::kChecked;
+
 // The records of the rules' data types in the selected superelement of the
 // working file (the current input file of the data base), taken once the
 // superelement is saved (PSEL73): a table still in a work array is not
@@ -49,17 +65,24 @@ using CensusRules = std::span<const CensusRule>;
 // table; or the negative status of a record that could not be read
 // (reported by the data store). The census then holds what was counted
 // before it.
-OutputCensus working_file_census(CensusRules rules, int& status);
+// With REFERENCES checked, every record of the superelement that names
+// something is read and its references resolved in the superelement.
+OutputCensus working_file_census(CensusRules rules, int& status,
+                                 CensusReferences references = CensusReferences::kChecked);
 
 // The records of the formatted interface file PATH (every superelement in
 // it). STATUS: 0, or the status of an open or a read that failed (the
 // census then holds what was counted before it).
-OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status);
+// With REFERENCES checked, the references of its records are resolved in
+// the whole file.
+OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status,
+                                   CensusReferences references = CensusReferences::kChecked);
 
 // The same for the formatted interface file open on UNIT, from where the
 // unit stands to the file's end (a converter's own output, rewound: it
 // need not be reopened by its name, which another session may hold).
-OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status);
+OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status,
+                                   CensusReferences references = CensusReferences::kChecked);
 
 // Counting functions of common units: the words FIRST to LAST (positions,
 // word 0 the count) that are not 0.

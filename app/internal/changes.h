@@ -7,8 +7,9 @@
 // leaves the working file as it was before the command, on the disk and in
 // the program (it is closed without writing and opened again), and says so;
 // one that refused its input after it began to write (refuse_file_changes:
-// a READ of a file found bad half way) is put back the same way, byte for
-// byte, without a message of its own;
+// a READ of a file found bad half way), or whose records name what the
+// working file does not hold, is put back the same way, byte for byte,
+// without a message of its own;
 // a run killed in the middle leaves a side file that the next open plays back.
 #pragma once
 
@@ -44,6 +45,11 @@ struct CommandMark {
 
 [[nodiscard]] CommandMark begin_command(const CommandLoopState& s);
 // Commit, or roll back and report; the run is marked failed on a rollback.
-void end_command(CommandLoopState& s, const CommandMark& mark);
+// CHECK_REFERENCES: what the command wrote on the working file is first
+// checked for its references (services/references.h); a reference that
+// does not resolve is reported and the command put back as one that
+// refused its input (a scratch working file, which cannot be put back,
+// has its data taken as not read).
+void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references);
 
 }  // namespace brx::app

@@ -195,7 +195,7 @@ int ANRFEM(int unit, int setype) {
         // What the working file holds now, counted apart from the writer,
         // against the account's carried figures.
         int cs = 0;
-        const OutputCensus census = working_file_census(read_census_rules(), cs);
+        const OutputCensus census = working_file_census(read_census_rules(), cs, kReadAnsysReferences);
         if (cs != 0) current_account().stopped("the records written could not be counted (status " +
                                                std::to_string(cs) + ")");
         current_account().written(census);

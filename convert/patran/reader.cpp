@@ -3325,7 +3325,7 @@ int Reader::end_processing() {
     // What the superelement holds now, counted from its records: the
     // account's carried figures are set against it.
     int cst = 0;
-    const OutputCensus census = working_file_census(read_census_rules(s_.kind), cst);
+    const OutputCensus census = working_file_census(read_census_rules(s_.kind), cst, kReadPatranReferences);
     if (cst != 0) return fail(cst, "RECNUM");
     account().written(census);
     return 0;

@@ -78,7 +78,7 @@ int census_of_outputs(const Units& u) {
     }
     if (const int st = recio::rewind(u.fem); st != 0) return st;
     int status = 0;
-    OutputCensus census = formatted_unit_census(u.fem, kFemRules, status);
+    OutputCensus census = formatted_unit_census(u.fem, kFemRules, status, kConvertSacsReferences);
     if (status != 0) return status;
     if (const int st = wave_input_census(u.ros, census); st != 0) return st;
     current_account().written(census);

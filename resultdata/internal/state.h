@@ -25,6 +25,7 @@
 #include "resultdata/internal/growth.h"
 #include "resultdata/internal/lineahead.h"
 #include "resultdata/internal/seqformat.h"
+#include "resultdata/internal/writtenlog.h"
 #include "resultdata/lookups.h"
 #include "resultdata/toolkit.h"
 
@@ -135,6 +136,8 @@ struct ResultDataState {
     std::function<ProgramIdentity()> identity_source;  // installed by the main program
     // A record growing piece after piece, its words not yet written.
     HeldRecord held;
+    // What the running command writes on the working file (resultdata/written.h).
+    WrittenLogState written;
     // Caches: one unformatted record being written, and a double-precision
     // record of the data base read as single values.
     std::vector<std::byte> record_bytes;

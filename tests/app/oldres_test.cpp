@@ -473,7 +473,7 @@ OldFile full_model() {
     // A translation by (5, 6, 7) in column order.
     f.reals(8, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
     f.ints(9, {501, 3, 2});
-    f.ints(10, {3, 1, 7});
+    f.ints(10, {3, 1, 21});
     std::vector<double> sect = {2};
     std::vector<double> pipe = {18, 21, 0, 1};
     for (int k = 5; k <= 16; ++k) pipe.push_back(k / 100.0);
@@ -520,7 +520,7 @@ TEST(OldResults, ModelGroupsAndStressesAtResultPoints) {
         kif_line("", {1, 0, 5, 6}) + "\n" + kif_line("", {7, 1}) + "\nIEND",
         kif_line("RSUPTRAN", {18, 1, 1, 0}),
         // One reference value: word 10.
-        kif_line("GELREF1", {1, 0, 0, 0}) + "\n" + kif_line("", {0, 0, 0, 0}) + "\n" + kif_line("", {7, 0, 0, 0}),
+        kif_line("GELREF1", {1, 0, 0, 0}) + "\n" + kif_line("", {0, 0, 0, 0}) + "\n" + kif_line("", {21, 0, 0, 0}),
         // The pipe: outer dimension less the wall first.
         kif_line("GBEAMG", {21, 0, 0.05f, 0.06f}),
         kif_line("GPIPE", {21, 0.48f, 0.5f, 0.02f}) + "\n" + kif_line("", {1, 1}),

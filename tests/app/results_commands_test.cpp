@@ -603,6 +603,32 @@ RunResult transform(const TempDir& dir, const std::string& line) {
     return batch(dir, " READ KIF-FORMATTED ' ' cyl ALL\n " + line + "\n WRITE KIF-FORMATTED ' ' out ALL\n");
 }
 
+// A working file that holds records no command writes (a READ refuses a
+// record whose values or definition do not fit), as a file of an older
+// run may: MODEL read into the working file work.KIN of DIR, then in the
+// file the words FROM of each record (the first place their bytes stand)
+// put as TO. Then LINE on that working file and WRITE of OUT.KIF.
+RunResult transform_damaged(const TempDir& dir, const std::vector<Rec>& model,
+                            const std::vector<std::pair<std::vector<float>, std::vector<float>>>& damage,
+                            const std::string& line) {
+    write_records(dir.file("cyl.KIF"), model);
+    const RunResult made =
+        batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n");
+    EXPECT_EQ(made.exit_code, 0) << made.out;
+    std::string kin = read_file(dir.file("work.KIN"));
+    const auto bytes = [](const std::vector<float>& words) {
+        return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(float));
+    };
+    for (const auto& [from, to] : damage) {
+        const std::size_t at = kin.find(bytes(from));
+        EXPECT_NE(at, std::string::npos) << "no record to damage";
+        if (at != std::string::npos) kin.replace(at, to.size() * sizeof(float), bytes(to));
+    }
+    write_file(dir.file("work.KIN"), kin);
+    return batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n " + line +
+                          "\n WRITE KIF-FORMATTED ' ' out ALL\n");
+}
+
 // The stress record of case C and element E in OUT.KIF.
 Read stress_of(const std::vector<Read>& recs, int c, int e) {
     for (const Read& r : named(recs, "RVSTRESS"))
@@ -671,8 +697,14 @@ TEST(Transform, PointOnTheAxisMarksTheRun) {
 // and y' toward X exchanges SIGXX and SIGYY.
 TEST(Transform, OddElementIsReportedAndSkipped) {
     TempDir dir;
-    write_records(dir.file("cyl.KIF"), cylinder(true));
-    const RunResult r = transform(dir, "TRANSFORM CARTESIAN Y-AXIS X-AXIS END");
+    // Element 3's stresses of case 2 hold two values: read as those of a
+    // definition of one component, then set to name the six components.
+    auto m = cylinder(true);
+    m.push_back({"RDSTRESS", {4, 2, 1, 1}});
+    for (Rec& rec : m)
+        if (rec.name == "RVSTRESS" && rec.v[0] == 7) rec.v[4] = 2;
+    const RunResult r = transform_damaged(dir, m, {{{7, 2, 3, 1, 2, 10, 1}, {7, 2, 3, 1, 1, 10, 1}}},
+                                          "TRANSFORM CARTESIAN Y-AXIS X-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "     1 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
     EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
@@ -802,11 +834,10 @@ TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
         TempDir dir;
         auto m = cylinder(false);
         m.push_back({"RDSTRESS", {3, 5, 0}});
-        for (Rec& rec : m)
-            if (rec.name == "RVSTRESS" && rec.v[0] > 0 && rec.v[1] == 2 && rec.v[2] == 2)
-                rec.v[4] = static_cast<float>(c.definition);
-        write_records(dir.file("cyl.KIF"), m);
-        const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
+        // Read naming definition 1, then set to name the other.
+        const RunResult r = transform_damaged(
+            dir, m, {{{17, 2, 2, 1, 1, 10, 1}, {17, 2, 2, 1, static_cast<float>(c.definition), 10, 1}}},
+            "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
         EXPECT_EQ(r.exit_code, 1) << c.what << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << c.what << r.out;
         EXPECT_FALSE(has(r.out, "ERROR STATUS= ***")) << c.what << r.out;
@@ -1145,7 +1176,8 @@ TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
     m.push_back({"RDSTRESS", {10, 4, 7, 1, 2, 3, 4, 5, 6, 30}});
     for (int e = 3; e <= 5; ++e)
         m.push_back({"RDPOINTS", {13, 1, float(e), 0, e == 3 ? 15.0f : 24.0f, 1, 10101, 0, 0, 1, 3, 0, 0}});
-    m.push_back({"RDPOINTS", {17, 1, 6, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    // Element 6: read with a point record of three points, then set to two.
+    m.push_back({"RDPOINTS", {21, 1, 6, 0, 24, 2, 30101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0, 3, 1, 1, 0}});
     const std::vector<std::vector<float>> left = {
         {9, 1, 3, 1, 2, 50, 80, -30, 12},
         {9, 1, 4, 1, 3, 200, 150, 100, 50},
@@ -1153,8 +1185,8 @@ TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
         {23, 1, 6, 1, 1, 10, 20, 30, 5, 0, 0, 11, 21, 31, 6, 1, 1, 12, 22, 32, 7, 2, 2},
     };
     for (const auto& v : left) m.push_back({"RVSTRESS", v});
-    write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
+    const RunResult r = transform_damaged(dir, m, {{{21, 1, 6, 0, 24, 2, 30101}, {21, 1, 6, 0, 24, 2, 20101}}},
+                                          "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "     4 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
     EXPECT_TRUE(has(r.out, "     3 WITH STRESS COMPONENTS THAT ARE NOT ONE STRESS TENSOR,")) << r.out;

@@ -584,8 +584,8 @@ TEST(Road, FemHierarchyReadWithTheLoadFilesOfItsSuperelements) {
     write_records(dir.file("T2.FEM"), sub);
     sub[0] = {"IDENT", {1, 3, 3, 0}};
     write_records(dir.file("T3.FEM"), sub);
-    write_records(dir.file("L1.FEM"), {{"IDENT", {1, 1, 1, 0}}, {"BNDISPL", {1, 0, 0, 0, 9, 1, 4321.5f, 0}}});
-    write_unformatted(dir.file("L2.FEM"), {{"IDENT", {1, 2, 2, 0}}, {"BNDISPL", {1, 0, 0, 0, 9, 1, 9876.5f, 0}}});
+    write_records(dir.file("L1.FEM"), {{"IDENT", {1, 1, 1, 0}}, {"BNDISPL", {1, 0, 0, 0, 4, 1, 4321.5f, 0}}});
+    write_unformatted(dir.file("L2.FEM"), {{"IDENT", {1, 2, 2, 0}}, {"BNDISPL", {1, 0, 0, 0, 4, 1, 9876.5f, 0}}});
     std::filesystem::create_directories(dir.file("o"));
 
     const RunResult r = batch(dir,

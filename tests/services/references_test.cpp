@@ -1,0 +1,246 @@
+// The reference check: its table against the interface data type table,
+// a table of formatted files each with one reference that does not
+// resolve (and the good file they are made from), and the ledger of a
+// converter's foreign output.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/fixed_text.h"
+#include "resultdata/toolkit.h"
+#include "services/census.h"
+#include "services/internal/refcheck.h"
+#include "services/references.h"
+#include "tests/cmdinput/session.h"
+#include "tests/support/kif_records.h"
+
+namespace brx {
+namespace {
+
+// The fields of data type NAME in the interface data type table: its
+// identifier and reference fields as (kind, position).
+std::vector<std::pair<std::string, int>> type_fields(std::string_view name, bool references_only = false) {
+    FixedText nm(8, name), cls(4), descr(50);
+    int f1 = 0, f2 = 0, f3 = 0, n1 = 0, n2 = 0, n3 = 0, istat = -99;
+    std::array<FixedText, 3> idkind{FixedText(4), FixedText(4), FixedText(4)};
+    std::array<FixedText, 6> rfkind{FixedText(4), FixedText(4), FixedText(4), FixedText(4), FixedText(4), FixedText(4)};
+    std::array<int, 3> idpos{}, idcode{};
+    std::array<int, 6> rfpos{}, rfcode{};
+    KIFTYP(0, nm, cls, descr, f1, f2, f3, n1, n2, n3, idkind, idpos, idcode, rfkind, rfpos, rfcode, istat);
+    std::vector<std::pair<std::string, int>> out;
+    if (istat != 0) return out;
+    for (int k = 0; k < (references_only ? 0 : n1 + n2); ++k)
+        out.emplace_back(std::string(idkind[static_cast<std::size_t>(k)].trimmed()), idpos[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < n3; ++k)
+        out.emplace_back(std::string(rfkind[static_cast<std::size_t>(k)].trimmed()), rfpos[static_cast<std::size_t>(k)]);
+    return out;
+}
+
+bool has_field(std::string_view type, std::string_view kind, int pos) {
+    for (const auto& [k, p] : type_fields(type))
+        if (k == kind && p == pos) return true;
+    return false;
+}
+
+// Every field of the reference table stands in the interface data type
+// table as a field of that kind at that word (a list: at position -1), and
+// every definer as an identifier of its kind at its word; and every
+// reference field of an element's records there is in the reference table.
+TEST(ReferenceTable, TakenFromTheInterfaceDataTypeTable) {
+    for (const refs::Naming& n : refs::naming_types())
+        for (const refs::Field& f : n.fields) {
+            const int pos = f.layout == refs::Layout::kWord ? f.word : -1;
+            EXPECT_TRUE(has_field(n.type, f.kind, pos)) << n.type << " " << f.kind << ":" << pos;
+        }
+    for (const refs::Target& t : refs::targets())
+        for (const refs::Definer& d : t.definers)
+            EXPECT_TRUE(has_field(d.type, t.kind, d.word)) << d.type << " " << t.kind << ":" << d.word;
+    for (const std::string_view type : {"GELREF1", "GELMNT1"})
+        for (const auto& [kind, pos] : type_fields(type, true)) {
+            if (refs::target(kind) == nullptr) continue;
+            bool listed = false;
+            for (const refs::Field& f : refs::naming(type)->fields)
+                listed = listed || (f.kind == kind && (f.layout == refs::Layout::kWord ? f.word : -1) == pos);
+            EXPECT_TRUE(listed) << type << " " << kind << ":" << pos;
+        }
+}
+
+// A small model: nodes 1-4, a beam (element 1) and a shell (element 2)
+// with their references, a material, sections, an eccentricity, a unit
+// vector, loads, a result case with stresses of the shell at two points.
+std::vector<test::KifRec> good_model() {
+    return {
+        {"IDENT", {1, 1, 0, 0}},
+        {"GNODE", {11, 1, 6, 0}},
+        {"GNODE", {12, 2, 6, 0}},
+        {"GNODE", {13, 3, 6, 0}},
+        {"GNODE", {14, 4, 6, 0}},
+        {"GELMNT1", {1, 1, 15, 0, 1, 2}},
+        {"GELMNT1", {2, 2, 24, 0, 1, 2, 3, 4}},
+        {"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 5, 0, 3, 4}},
+        {"GELREF1", {2, 1, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0}},
+        {"MISOSEL", {1, 2.1e11f, 0.3f, 7850}},
+        {"GBEAMG", {5, 0, 0.01f, 1e-4f}},
+        {"GELTH", {6, 0.02f}},
+        {"GECCEN", {3, 0, 0, 0.1f}},
+        {"GUNIVEC", {4, 0, 0, 1}},
+        {"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}},
+        {"BEUSLO", {1, 1, 0, 0, 2, 4, 0, 1, 5, 5, 5, 5}},
+        {"RDRESREF", {7, 1, 1, 10, 0, 0, 0}},
+        {"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}},
+        {"RDPOINTS", {17, 1, 2, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}},
+        {"RVSTRESS", {17, 1, 2, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}},
+    };
+}
+
+// The good model with record NAME (the first of its name, from its word
+// 1: for the open-ended records their word 2) set to WORDS.
+std::vector<test::KifRec> with(std::string_view name, int which, std::vector<float> words) {
+    std::vector<test::KifRec> m = good_model();
+    for (test::KifRec& r : m)
+        if (r.name == name && which-- == 0) r.v = std::move(words);
+    return m;
+}
+
+class FormattedReferences : public ::testing::Test {
+protected:
+    void SetUp() override { session = std::make_unique<test::CommandSession>("", false); }
+    void TearDown() override { session.reset(); }
+    // The unresolved references of a formatted file of RECS.
+    std::vector<OutputCensus::Unresolved> unresolved(const std::vector<test::KifRec>& recs) {
+        const std::string path = dir.file("m.FEM");
+        test::write_kif(path, recs);
+        int status = -99;
+        const OutputCensus c = formatted_file_census(path, {}, status);
+        EXPECT_EQ(status, 0);
+        return c.unresolved_references();
+    }
+    test::TempDir dir;
+    std::unique_ptr<test::CommandSession> session;
+};
+
+TEST_F(FormattedReferences, OneDanglingReferenceOfEachKind) {
+    EXPECT_TRUE(unresolved(good_model()).empty());
+    struct Case {
+        const char* what;
+        std::vector<test::KifRec> model;
+        const char* reason;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"a material not there", with("GELREF1", 0, {1, 9, 0, 0, 0, 0, 0, 0, 5, 0, 3, 4}),
+         "names a material that is not there", "GELREF1 1 names material 9"},
+        {"a section not there", with("GELREF1", 0, {1, 1, 0, 0, 0, 0, 0, 0, 8, 0, 3, 4}),
+         "names a section that is not there", "GELREF1 1 names section 8"},
+        {"a thickness not there", with("GELREF1", 1, {2, 1, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}),
+         "names a section that is not there", "GELREF1 2 names section 7"},
+        {"an eccentricity not there", with("GELREF1", 0, {1, 1, 0, 0, 0, 0, 0, 0, 5, 0, 9, 4}),
+         "names an eccentricity that is not there", "GELREF1 1 names eccentricity 9"},
+        {"a unit vector not there", with("GELREF1", 0, {1, 1, 0, 0, 0, 0, 0, 0, 5, 0, 3, 9}),
+         "names a unit vector that is not there", "GELREF1 1 names unit vector 9"},
+        {"per-node eccentricities", with("GELREF1", 0, {1, 1, 0, 0, 0, 0, 0, 0, 5, 0, -1, 4, 3, 9}),
+         "names an eccentricity that is not there", "GELREF1 1 names eccentricity 9"},
+        {"a shell's thickness is a beam section", with("GELREF1", 1, {2, 1, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}),
+         "names a section that does not fit its element", "GELREF1 2 names section 5 (GBEAMG)"},
+        {"a shell given its thickness and no material", with("GELREF1", 1, {2, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0}),
+         "names no material where its element needs one", "GELREF1 2 names material 0"},
+        {"a node not there", with("GELMNT1", 1, {2, 2, 24, 0, 1, 2, 3, 9}), "names a node that is not there",
+         "GELMNT1 2 names node 9"},
+        {"a load's node", with("BNLOAD", 0, {1, 0, 0, 0, 9, 6, 100, 0}), "names a node that is not there",
+         "BNLOAD 1 names node 9"},
+        {"a load's element", with("BEUSLO", 0, {1, 1, 0, 0, 9, 4, 0, 1, 5, 5, 5, 5}),
+         "names an element that is not there", "BEUSLO 1 names element 9"},
+        {"a result's definition", with("RVSTRESS", 0, {17, 1, 2, 1, 96, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}),
+         "names a result definition that is not there", "RVSTRESS 1, element 2 names result definition 96"},
+        {"a result's value count", with("RVSTRESS", 0, {11, 1, 2, 1, 1, 10, 20, 30, 5, 0, 0}),
+         "holds a value count its definition does not give",
+         "RVSTRESS 1, element 2 holds 6 values where definition 1 gives 12"},
+        {"an element number twice", with("GELMNT1", 1, {1, 2, 24, 0, 1, 2, 3, 4}),
+         "is written twice under one number", "element 1 is written twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<OutputCensus::Unresolved> u = unresolved(c.model);
+        ASSERT_EQ(u.size(), 1u);
+        EXPECT_EQ(u[0].reason, c.reason);
+        EXPECT_EQ(u[0].first, c.first);
+        EXPECT_EQ(u[0].count, 1);
+    }
+}
+
+// A hierarchy entry that no entry above lists is not reached from the top.
+TEST_F(FormattedReferences, HierarchyEntryNotReachedFromTheTop) {
+    const std::vector<test::KifRec> top = {{"IDENT", {1, 1, 1, 0}},
+                                           {"HIERARCH", {9, 1, 1, 1, 0, 0, 0, 1, 2}},
+                                           {"HIERARCH", {8, 2, 2, 1, 0, 0, 1, 0}},
+                                           {"HIERARCH", {8, 3, 3, 1, 0, 0, 1, 0}}};
+    const std::vector<OutputCensus::Unresolved> u = unresolved(top);
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(u[0].first, "HIERARCH 3 is not reached from the top of the hierarchy");
+}
+
+TEST(ReferenceLedger, WhatIsWrittenAndWhatIsNamed) {
+    struct Case {
+        const char* what;
+        void (*fill)(ReferenceLedger&);
+        std::vector<std::string> problems;  // the WHAT of each
+    };
+    using RK = ReferenceKind;
+    const Case cases[] = {
+        {"everything resolves",
+         [](ReferenceLedger& l) {
+             l.refers(RK::kElement, 1, RK::kMaterial, 2);
+             l.defined(RK::kMaterial, 2);
+             l.defined(RK::kElement, 1);
+             l.refers(RK::kElement, 1, RK::kSection, 0, {}, true);
+             l.defined(RK::kSection, 3, "shell");
+             l.refers(RK::kElement, 1, RK::kSection, 3, "shell");
+         },
+         {}},
+        {"a material not written",
+         [](ReferenceLedger& l) {
+             l.defined(RK::kElement, 1);
+             l.refers(RK::kElement, 1, RK::kMaterial, 0);
+         },
+         {"element 1 names material 0"}},
+        {"a section of another class",
+         [](ReferenceLedger& l) {
+             l.defined(RK::kSection, 3, "beam");
+             l.refers(RK::kElement, 7, RK::kSection, 3, "shell");
+         },
+         {"element 7 names section 3 (beam where shell is needed)"}},
+        {"an element twice and one out of range",
+         [](ReferenceLedger& l) {
+             l.defined(RK::kElement, 2);
+             l.defined(RK::kElement, 2);
+             l.defined(RK::kElement, 16777217);
+         },
+         {"element 2 is written twice", "element 16777217 lies outside 1 to 16777216"}},
+        {"a load on a node not written",
+         [](ReferenceLedger& l) {
+             l.defined(RK::kNode, 1);
+             l.refers(RK::kLoad, 4, RK::kNode, 5);
+         },
+         {"load 4 names node 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReferenceLedger ledger;
+        c.fill(ledger);
+        std::vector<std::string> got;
+        for (const ReferenceProblem& p : ledger.problems()) got.push_back(p.what);
+        EXPECT_EQ(got, c.problems);
+        // Settled into a census, each is an unresolved line the account
+        // takes as an item lost.
+        OutputCensus census;
+        ledger.settle(census);
+        ConversionAccount account("TEST");
+        account.written(census);
+        EXPECT_EQ(account.lost(), static_cast<long long>(c.problems.size()));
+    }
+}
+
+}  // namespace
+}  // namespace brx
