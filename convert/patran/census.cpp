@@ -1,6 +1,6 @@
 // The census of READ and WRITE PATRAN and INTERGRAPH (internal/census.h):
 // the rules of the working file's records a READ made, and a scanner of
-// the neutral file a WRITE made. The scanner reads the file as a reader
+// the neutral file a WRITE made, with the ledger of its references. The scanner reads the file as a reader
 // of another program would: a header card of I2, 8I8, the number of cards
 // it announces passed over, the one field it needs of a data card read
 // where the layout puts it. It shares nothing with the writer.
@@ -13,8 +13,11 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "convert/patran/internal/tables.h"
 #include "convert/patran/patran.h"
+#include "services/references.h"
 
 namespace brx::patran {
 namespace {
@@ -171,6 +174,91 @@ OutputCensus write_census_figures(int kind) {
     return census;
 }
 
+namespace {
+
+// Field K (0 IT, 1 ID, 2 IV, 3 KC, 4 N1 ... 8 N5) of a header card (I2, 8I8).
+bool header_field(std::string_view card, int k, int& value) {
+    return k == 0 ? field_int(card, 0, 2, value) : field_int(card, 2 + 8 * static_cast<std::size_t>(k - 1), 8, value);
+}
+
+// The kind of element a PATRAN shape is, as a class of the ledger: a
+// property packet's shape and an element packet's must be of one kind.
+std::string_view shape_class(int shape) {
+    switch (shape_kind(shape)) {
+    case ShapeKind::kBar: return "bar";
+    case ShapeKind::kShell: return "shell";
+    case ShapeKind::kSolid: return "solid";
+    default: return "other";
+    }
+}
+
+// What the packets of a written neutral file define and name, for the
+// ledger of its references: nodes and elements (point masses included) by
+// their numbers; an element's property (card 1, PID; 0 names none), of the
+// kind of element its shape is; a property's material (IV; a matrix
+// property, a spring's or damper's, holds its values itself and names
+// none); a load's node or element (its ID), by its load case. As the
+// census of the working file holds them, references to a kind of item the
+// file holds none of (a model without materials or properties at all) are
+// not held against it: they are handed to the ledger at the end, when the
+// file has been seen whole.
+class PacketLedger {
+public:
+    explicit PacketLedger(bool patran) : patran_(patran) {}
+    void packet(std::span<const int, 9> h, std::string_view first) {
+        const int it = h[0], id = h[1], iv = h[2];
+        switch (it) {
+        case 1: define(ReferenceKind::kNode, id); break;
+        case 2: {
+            define(ReferenceKind::kElement, id);
+            int pid = 0;
+            if (field_int(first, 16, 8, pid) && pid != 0)
+                refs_.push_back({ReferenceKind::kElement, id, ReferenceKind::kSection, pid, shape_class(iv), false});
+            break;
+        }
+        case 3: define(ReferenceKind::kMaterial, id); break;
+        case 4: {
+            define(ReferenceKind::kSection, id, shape_class(h[4]));
+            const bool matrix = patran_ ? h[6] >= 10 : h[8] == 4 || h[8] == 5;
+            refs_.push_back({ReferenceKind::kSection, id, ReferenceKind::kMaterial, iv, {}, matrix});
+            break;
+        }
+        case 7:
+        case 8: refs_.push_back({ReferenceKind::kLoad, iv, ReferenceKind::kNode, id, {}, false}); break;
+        case 6:
+        case 11:
+        case 93: refs_.push_back({ReferenceKind::kLoad, iv, ReferenceKind::kElement, id, {}, false}); break;
+        default: break;
+        }
+    }
+    void settle(OutputCensus& census) {
+        for (const Ref& r : refs_)
+            if (held_[static_cast<std::size_t>(r.kind)])
+                ledger_.refers(r.from, r.from_number, r.kind, r.number, r.need, r.empty_allowed);
+        ledger_.settle(census);
+    }
+
+private:
+    struct Ref {
+        ReferenceKind from;
+        int from_number;
+        ReferenceKind kind;
+        int number;
+        std::string_view need;  // a class of shape_class
+        bool empty_allowed;
+    };
+    void define(ReferenceKind kind, int number, std::string_view cls = {}) {
+        ledger_.defined(kind, number, cls);
+        held_[static_cast<std::size_t>(kind)] = true;
+    }
+    bool patran_;
+    ReferenceLedger ledger_;
+    std::vector<Ref> refs_;
+    std::array<bool, static_cast<std::size_t>(ReferenceKind::kLoad) + 1> held_{};
+};
+
+}  // namespace
+
 OutputCensus neutral_file_census(const std::string& path, int kind, int& status) {
     status = 0;
     OutputCensus census = write_census_figures(kind);
@@ -180,17 +268,26 @@ OutputCensus neutral_file_census(const std::string& path, int kind, int& status)
         return census;
     }
     const bool patran = kind == kPatranKind;
+    PacketLedger ledger(patran);
     std::string card;
     while (std::getline(in, card)) {
-        // The header: IT in columns 1-2, KC in 19-26, N3 in 43-50; IV in
-        // 11-18 is read where it counts (packet 21).
-        int it = 0, iv = 0, kc = 0, n3 = 0;
+        // The header: IT in columns 1-2, KC in 19-26, N3 in 43-50; the
+        // other words are read where they count.
+        std::array<int, 9> h{};
         if (card.empty() || card == "\r") continue;
-        if (!field_int(card, 0, 2, it) || !field_int(card, 18, 8, kc) || !field_int(card, 42, 8, n3) || kc < 0 ||
-            (it == kSetPacket.it && !field_int(card, 10, 8, iv))) {
+        if (!header_field(card, 0, h[0]) || !header_field(card, 3, h[3]) || !header_field(card, 6, h[6]) ||
+            h[3] < 0) {
             status = 1;
             return census;
         }
+        const int it = h[0], kc = h[3], n3 = h[6];
+        const bool named = it == 1 || it == 2 || it == 3 || it == 4 || it == 6 || it == 7 || it == 8 || it == 11 ||
+                           it == 21 || it == 93;
+        for (int k : {1, 2, 4, 8})
+            if (named && !header_field(card, k, h[static_cast<std::size_t>(k)])) {
+                status = 1;
+                return census;
+            }
         // The end packet is its header alone, whatever its count says.
         if (it == 99) break;
         std::string first;
@@ -203,9 +300,10 @@ OutputCensus neutral_file_census(const std::string& path, int kind, int& status)
             if (k == 0) first = std::move(c);
         }
         if (it == 25 || it == 26) continue;
+        ledger.packet(h, first);
         if (it == kSetPacket.it) {
             census.add(kSetPacket.kind, kSetPacket.label);
-            census.add(kSetPacket.kind, kSetMembers, std::max(iv, 0) / 2);
+            census.add(kSetPacket.kind, kSetMembers, std::max(h[2], 0) / 2);
             continue;
         }
         // Packet 2: the configuration is the second field of card 1 (I8);
@@ -229,6 +327,9 @@ OutputCensus neutral_file_census(const std::string& path, int kind, int& status)
         if (!counted) census.add(K::kCards, "packet " + std::to_string(it));
     }
     if (in.bad()) status = 1;
+    // What the file's packets name and what they define: each reference
+    // that does not resolve is a line of the census (and of the account).
+    ledger.settle(census);
     return census;
 }
 

@@ -40,7 +40,10 @@
 //    out that is not on the converter's written list (kHarmless, which
 //    README prints) fails the run; the carried figures are set against a
 //    count of what the READ stored and the WRITE wrote, made apart from
-//    the paths that stored and wrote it (internal/census.h);
+//    the paths that stored and wrote it (internal/census.h), and each
+//    reference of it that does not resolve (an element naming a property
+//    or material not there, a load a node or element not there) is left
+//    out and fails the run;
 //  - WRITE reads the working file only: it never changes the model; its
 //    output replaces the file of its name only when the translation was
 //    complete; it never writes a field that READ refuses (the translation

@@ -142,7 +142,7 @@ Neutral everything() {
     n.header(2, 3, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 0, 5})).ints({5, 6, 0, 0});
     n.header(2, 4, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 0, 5})).ints({6, 7, 0, 1});
     n.header(2, 5, 2, 2).card(element_card(2, 11, 50)).ints({7, 8, 0, 0});
-    std::vector<double> iso(96, 0.0), ani(96, 0.0);
+    std::vector<double> iso(96, 0.0), ani(96, 0.0);  // an isotropic and an anisotropic material
     iso[1] = 7850;
     iso[26] = 2.1e5;
     iso[29] = 0.3;
@@ -226,6 +226,96 @@ TEST_F(PatranCensus, AReadCountsItsOwnRecordsWhateverReadBefore) {
     const AccountEntry* nodes = current_account().entry(AccountKind::kNodes, "");
     ASSERT_NE(nodes, nullptr);
     EXPECT_EQ(nodes->carried, 1);
+}
+
+// The references of what READ stored and WRITE wrote, one small file a
+// kind: each that does not resolve is a line of the account, left out and
+// lost, its first item named; a file whose references all resolve has
+// none. READ: an element naming a property no packet gives, a mass
+// element naming a mass property no packet gives (its material). WRITE
+// (of what READ stored): a property naming a material of a kind no packet
+// 3 carries (an anisotropic one), an element naming a property of a kind no
+// Intergraph packet carries (a spring). A model without any material or
+// property is not held against them (as the census of the working file).
+TEST_F(PatranCensus, ReferencesThatDoNotResolveAreLeftOut) {
+    // Nodes 1-4 in a square; quadrilateral 1 of property 30, element 2 of
+    // ELEMENT2, then the packets MORE and the end.
+    const auto model = [](const std::string& element2, const std::string& more) {
+        Neutral n;
+        n.title("refs").summary(4, 2);
+        const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) n.node(k + 1, xy[k][0], xy[k][1], 0);
+        n.header(2, 1, 4, 2).card(element_card(4, 0, 30)).ints({1, 2, 3, 4});
+        return n.text() + element2 + more + Neutral().end().text();
+    };
+    std::vector<double> iso(96, 0.0), ani(96, 0.0);  // an isotropic and an anisotropic material
+    iso[26] = 2.1e11;
+    iso[29] = 0.3;
+    ani[36] = 1e9;
+    const std::string quad2 = Neutral().header(2, 2, 4, 2).card(element_card(4, 0, 31)).ints({1, 2, 3, 4}).text();
+    const std::string spring2 =
+        Neutral().header(2, 2, 2, 2).card(element_card(2, 11, 50)).ints({3, 4, 0, 0}).text();
+    const std::string mass2 = Neutral().header(2, 2, 2, 2).card(element_card(2, 13, 8)).ints({3, 3, 0, 0}).text();
+    const std::string materials = Neutral().material(1, 1, iso).text();
+    const std::string anisotropic = Neutral().material(1, 1, iso).material(2, 2, ani).text();
+    const auto shell = [](int pid, int material) {
+        return Neutral().header(4, pid, material, 1, 4, 4, 0, 2).reals({0, 0.02}).text();
+    };
+    const std::string spring50 = Neutral().header(4, 50, 0, 2, 2, 2, 11, 6).reals({0, 0, 3, 10, 20, 30}).text();
+    struct Case {
+        const char* what;
+        std::string text;
+        int write;  // 0: the READ's account; else WRITE of that kind after it
+        std::vector<std::string> left;  // "kind, label: reason (the first: what)" of each reference line
+    };
+    const Case cases[] = {
+        {"READ: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), 0, {}},
+        {"READ: a property no packet gives",
+         model(quad2, materials + shell(30, 1)),
+         0,
+         {"elements, material references: names no material where its element needs one (the first: GELREF1 2 "
+          "names material 0)",
+          "elements, section references: names a section that is not there (the first: GELREF1 2 names section "
+          "31)"}},
+        {"READ: a mass element without its property",
+         model(mass2, materials + shell(30, 1)),
+         0,
+         {"elements, material references: names a material that is not there (the first: GELREF1 2 names "
+          "material 8)"}},
+        {"READ: no material and no property at all", model(quad2, ""), 0, {}},
+        {"WRITE PATRAN: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), kPatranKind, {}},
+        {"WRITE INTERGRAPH: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), kIntergraphKind, {}},
+        {"WRITE PATRAN: a property of an anisotropic material",
+         model(quad2, anisotropic + shell(30, 1) + shell(31, 2)),
+         kPatranKind,
+         {"properties, material references: names a material that was not written (the first: section 2 names "
+          "material 2)"}},
+        {"WRITE INTERGRAPH: a spring",
+         model(spring2, materials + shell(30, 1) + spring50),
+         kIntergraphKind,
+         {"elements, section references: names a section that was not written (the first: element 2 names "
+          "section 2)"}},
+        {"WRITE PATRAN: no material and no property at all", model(quad2, ""), kPatranKind, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int st = -1;
+        static_cast<void>(read_accounted(c.text, {}, st));
+        ASSERT_EQ(st, 0) << messages();
+        if (c.write != 0) {
+            std::string text;
+            static_cast<void>(write_accounted(c.write, text, st));
+            ASSERT_EQ(st, 0) << messages();
+        }
+        std::vector<std::string> left;
+        for (const AccountEntry& e : current_account().entries())
+            for (const AccountReason& r : e.left)
+                if (!r.first.empty())
+                    left.push_back(std::string(account_kind_name(e.kind)) + ", " + e.label + ": " + r.reason +
+                                   " (the first: " + r.first + ")");
+        EXPECT_EQ(left, c.left) << account_text();
+        EXPECT_EQ(current_account().verdict() == AccountVerdict::kLost, !c.left.empty()) << account_text();
+    }
 }
 
 // A READ's account carries what the superelement holds: for every kind the
