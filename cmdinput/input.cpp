@@ -83,13 +83,7 @@ void input_loop(const InputSpec& spec, HelpLines&& help_lines, Judge&& judge) {
             break;
         }
         // A script's answer refused fails its run, as in a command input file.
-        if (s.line_piped && s.piped_refusals++ == 0) {
-            CommandOrigin& o = s.first_piped_refusal;
-            o.file = recio::file_name(s.command_unit);
-            o.line = recio::line_number(s.command_unit);
-            o.text = std::string(trim_right(std::string_view(s.line).substr(0, static_cast<std::size_t>(s.line_length))));
-            o.text.erase(0, std::min(o.text.size(), o.text.find_first_not_of(' ')));
-        }
+        if (s.line_piped) note_piped_refusal(std::string_view(s.line).substr(0, static_cast<std::size_t>(s.line_length)));
         if (t < s.try_limit) {
             NEWTRY(1);
             show(v);

@@ -15,12 +15,17 @@
 // What holds:
 //  - the line is never longer than 512 characters: a longer input line is
 //    refused with a message, never cut;
+//  - a line that holds a character no line can hold (a control character)
+//    is refused whole with a message, never changed: from a terminal the
+//    prompt comes again, from a file or a script it counts as a failed
+//    attempt (and stops the file), as a line too long does;
 //  - behind the 512th character (or behind the last non-blank while a quote
 //    is open) the line reads as a comma, and an open quote is closed there;
 //  - the accepted text repeats every quote consumed, so a parameter typed in
 //    quotes is journaled in quotes.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "base/files.h"
@@ -45,6 +50,16 @@ char at(int pos1) { return st().line[static_cast<std::size_t>(pos1 - 1)]; }
 void set_line(std::string_view text) { set_command_line(text); }
 
 }  // namespace
+
+void note_piped_refusal(std::string_view text) {
+    auto& s = st();
+    if (s.piped_refusals++ != 0) return;
+    CommandOrigin& o = s.first_piped_refusal;
+    o.file = recio::file_name(s.command_unit);
+    o.line = recio::line_number(s.command_unit);
+    o.text = std::string(trim_right(text));
+    o.text.erase(0, std::min(o.text.size(), o.text.find_first_not_of(' ')));
+}
 
 void set_command_line(std::string_view text) {
     auto& s = st();
@@ -76,6 +91,37 @@ void note_origin(std::string_view raw) {
     o.text = std::string(trim_right(raw));
     const std::size_t f = o.text.find_first_not_of(' ');
     o.text.erase(0, f == std::string::npos ? o.text.size() : f);
+}
+
+// The first character of LINE that no command line can hold, 0 when there
+// is none: a control character of ASCII (but the tab, a blank to the
+// reader), DEL, a control character of the upper half (U+0080..U+009F)
+// written in UTF-8, or a surrogate half written in UTF-8 (which a window
+// gives for none of its keys). Bytes that are no UTF-8 are taken as they
+// are (a letter of Latin-1 stays a letter).
+char32_t untakeable_character(std::string_view line) {
+    const auto byte = [&](std::size_t k) { return k < line.size() ? static_cast<unsigned char>(line[k]) : 0u; };
+    const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const unsigned b = byte(k);
+        if ((b < 0x20u && b != '\t') || b == 0x7Fu) return b;
+        // U+0080..U+009F: C2 80..C2 9F.
+        if (b == 0xC2u && byte(k + 1) >= 0x80u && byte(k + 1) <= 0x9Fu) return byte(k + 1);
+        // U+D800..U+DFFF: ED A0 80..ED BF BF.
+        if (b == 0xEDu && byte(k + 1) >= 0xA0u && byte(k + 1) <= 0xBFu && continuation(k + 2))
+            return 0xD000u | (byte(k + 1) & 0x3Fu) << 6 | (byte(k + 2) & 0x3Fu);
+    }
+    return 0;
+}
+
+// Says that a line holding the character C is not taken: it is refused
+// whole, never changed, wherever it came from (typed, pasted, a file).
+void refuse_untakeable_line(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    MSGPUT("THE LINE TYPED IS NOT TAKEN: IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
+    MSGATX(1, code);
+    MSGUSE(1);
 }
 
 // Read lines until one is a command line; see the states above.
@@ -155,6 +201,18 @@ void read_new_line(std::string_view prompt) {
             OUTLIN("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED");
             if (from_file) stop_command_file();
             ++failures;
+            continue;
+        }
+        if (const char32_t c = untakeable_character(trim_right(raw)); c != 0) {
+            // Refused whole, typed or pasted into the window as at a
+            // terminal; a file or a script that gave it stops as at a line
+            // too long.
+            refuse_untakeable_line(c);
+            if (from_file) stop_command_file();
+            if (from_file || piped) {
+                if (piped) note_piped_refusal(raw);
+                ++failures;
+            }
             continue;
         }
         const std::size_t fnb = first_non_blank(raw);

@@ -52,9 +52,7 @@ enum class CensusReferences : int { kChecked, kNotChecked };
 // for a fault of its own conversion that good files meet (the account would
 // fail them), switched to kChecked where the fault is mended. All in this
 // one place.
-//  - READ ANSYS: a shell whose section names no layer material is written
-//    with material 0 (Workbench files: flat_plate_input, ds.dat).
-inline constexpr CensusReferences kReadAnsysReferences = CensusReferences::kNotChecked;
+inline constexpr CensusReferences kReadAnsysReferences = CensusReferences::kChecked;
 inline constexpr CensusReferences kReadPatranReferences = CensusReferences::kChecked;
 inline constexpr CensusReferences kConvertSacsReferences = CensusReferences::kChecked;
 

@@ -28,6 +28,8 @@ std::string_view reference_kind_name(ReferenceKind kind) {
     case ReferenceKind::kPointAlternative: return "result point alternative";
     case ReferenceKind::kHierarchy: return "hierarchy entry";
     case ReferenceKind::kLoad: return "load";
+    case ReferenceKind::kRealSet: return "real constant set";
+    case ReferenceKind::kElementType: return "element type";
     }
     return "item";
 }

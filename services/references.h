@@ -93,6 +93,10 @@ enum class ReferenceKind : int {
     kPointAlternative,
     kHierarchy,
     kLoad,          // a load (only ever the one that names)
+    // Of another program's output whose numbers of these run apart from
+    // its sections' (ANSYS: R and RLBLOCK sets, ET types).
+    kRealSet,
+    kElementType,
 };
 // Its name in a message and in an account's label ("node", "element",
 // "material", "section", ...).

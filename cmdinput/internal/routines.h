@@ -66,6 +66,10 @@ std::string_view parameter_text();
 
 // Replace the command line (line position 0).
 void set_command_line(std::string_view text);
+// A line of standard input (a script, a file given there) refused, TEXT
+// what it held: it fails the run as in a command input file; the first
+// such line is kept (first_refused_piped_answer).
+void note_piped_refusal(std::string_view text);
 
 // Commands from the terminal again because the command input file cannot go
 // on (a rejected parameter, an abort, a read error, a line too long): as

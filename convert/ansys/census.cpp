@@ -13,8 +13,21 @@
 //    files, each under the label of its kind;
 //  - load cases (no kind of the account; the WRITE's summary gives them):
 //    the LSWRITE lines of a loadcase file, one a loadstep file.
+// The references of what it counts go into a ReferenceLedger (services/
+// references.h), settled into the census's unresolved lines:
+//  - defined: the element types of ET lines, the materials of MP and
+//    MPDATA, the real constant sets of RLBLOCK and R, the sections of
+//    SECTYPE, the nodes of NBLOCK and N, the elements of EBLOCK and EN and
+//    the point masses of E (numbered, as ANSYS numbers them, above the
+//    highest element number);
+//  - named: by an element its material (none only for a point mass,
+//    MASS21), element type, real constant set and section (0 and -1 name
+//    none), and nodes; by a load line its node (F, D) or element (SFBEAM,
+//    SFE), where the line names one by number (a load by location names
+//    the node at a place, which no number gives).
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,9 +36,12 @@
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/layout.h"
 #include "platform/recio.h"
+#include "services/references.h"
 
 namespace brx::ansys {
 namespace {
+
+using RK = ReferenceKind;
 
 std::string lower(std::string_view s) {
     std::string out(trim(s));
@@ -45,36 +61,62 @@ std::vector<std::string> fields(std::string_view line) {
     }
 }
 
-int number(const std::string& f) {
-    try {
-        return std::stoi(f);
-    } catch (...) {
-        return 0;
-    }
+long long number(std::string_view f) {
+    f = trim(f);
+    long long v = 0;
+    bool negative = false, any = false;
+    std::size_t k = 0;
+    if (k < f.size() && (f[k] == '-' || f[k] == '+')) negative = f[k++] == '-';
+    for (; k < f.size() && std::isdigit(static_cast<unsigned char>(f[k])) != 0 && v < (1LL << 50); ++k, any = true)
+        v = v * 10 + (f[k] - '0');
+    return any ? (negative ? -v : v) : 0;
+}
+
+// The width of the whole numbers of a block's format line ("(19i7)",
+// "(3i8, 6e16.9)"); 0 when it gives none.
+int integer_width(std::string_view format) {
+    const std::size_t i = format.find('i');
+    if (i == std::string_view::npos) return 0;
+    return static_cast<int>(number(format.substr(i + 1, format.find_first_not_of("0123456789", i + 1) - i - 1)));
 }
 
 class Scanner {
 public:
-    explicit Scanner(OutputCensus& census) : c_(census) {}
+    Scanner(OutputCensus& census, ReferenceLedger& ledger) : c_(census), refs_(ledger) {}
     // The lines of one file; MAIN: the main file (blocks, materials, sets).
     int scan(const std::string& path, bool main);
-    int load_cases = 0;
     void finish() {
         c_.add(AccountKind::kMaterials, "", static_cast<long long>(materials_.size()));
         c_.add(AccountKind::kProperties, "", static_cast<long long>(sets_.size()));
     }
+    int load_cases = 0;
 
 private:
     OutputCensus& c_;
-    std::set<int> materials_, sets_;
+    ReferenceLedger& refs_;
+    std::set<long long> materials_, sets_;
     enum class Block { kNone, kNodes, kElements, kReals } block_ = Block::kNone;
     int formats_ = 0;     // format lines still to come
+    int width_ = 8;       // the width of the whole numbers of the block's rows
     int continued_ = 0;   // continuation rows of a set still to come
     int set_number_ = 0;  // RLBLOCK sets read, in all
     int reals_left_ = 0;  // the count of sets the block's end comes at
     int lswrites_ = 0;    // LSWRITE lines of the load files
+    std::map<long long, long long> types_;  // element type number -> ANSYS element
+    long long highest_element_ = 0;
+    long long element_ = 0;          // the element of the last EN,ATTR line
+    long long type_ = 1, real_ = 1;  // TYPE and REAL of the E command
+    long long loads_ = 0;            // load lines named so far (a load's number)
     void line(std::string_view l, bool main);
+    void command(const std::vector<std::string>& f);
+    void load(const std::vector<std::string>& f);
     void row(std::string_view l);
+    // The whole numbers of a row, fixed fields of the block's width.
+    std::vector<long long> ints(std::string_view row, std::size_t most) const;
+    // Element NUMBER of these attributes and nodes, defined and its
+    // references named.
+    void element(long long number, long long mat, long long type, long long real, long long sec,
+                 const std::vector<long long>& nodes);
 };
 
 int Scanner::scan(const std::string& path, bool main) {
@@ -100,6 +142,27 @@ int Scanner::scan(const std::string& path, bool main) {
     return st == recio::kEndOfFile ? 0 : st;
 }
 
+std::vector<long long> Scanner::ints(std::string_view row, std::size_t most) const {
+    std::vector<long long> v;
+    const auto w = static_cast<std::size_t>(std::max(width_, 1));
+    for (std::size_t at = 0; at < row.size() && v.size() < most; at += w) v.push_back(number(row.substr(at, w)));
+    return v;
+}
+
+void Scanner::element(long long num, long long mat, long long type, long long real, long long sec,
+                      const std::vector<long long>& nodes) {
+    refs_.defined(RK::kElement, num);
+    highest_element_ = std::max(highest_element_, num);
+    // A point mass (MASS21) is of no material.
+    const auto t = types_.find(type);
+    refs_.refers(RK::kElement, num, RK::kMaterial, mat, {}, t != types_.end() && t->second == 21);
+    refs_.refers(RK::kElement, num, RK::kElementType, type);
+    if (real > 0) refs_.refers(RK::kElement, num, RK::kRealSet, real);
+    if (sec > 0) refs_.refers(RK::kElement, num, RK::kSection, sec);
+    for (const long long n : nodes)
+        if (n != 0) refs_.refers(RK::kElement, num, RK::kNode, n);
+}
+
 void Scanner::row(std::string_view l) {
     if (block_ == Block::kReals) {
         if (continued_ > 0) {
@@ -107,15 +170,26 @@ void Scanner::row(std::string_view l) {
             return;
         }
         // Set number and value count (a count beyond 6 goes on, 7 a line).
-        const std::string_view t = trim(l);
-        const std::size_t sp = t.find_first_of(" \t");
-        const std::string_view rest = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
-        const int count = number(std::string(rest.substr(0, rest.find_first_of(" \t"))));
-        continued_ = count > 6 ? (count - 6 + 6) / 7 : 0;
-        sets_.insert(++set_number_);
+        const std::vector<long long> v = ints(l, 2);
+        const long long count = v.size() > 1 ? v[1] : 0;
+        continued_ = count > 6 ? static_cast<int>((count - 6 + 6) / 7) : 0;
+        ++set_number_;
+        sets_.insert(set_number_);
+        if (!v.empty()) refs_.defined(RK::kRealSet, v[0]);
         return;
     }
-    c_.add(block_ == Block::kNodes ? AccountKind::kNodes : AccountKind::kElements, "", 1);
+    if (block_ == Block::kNodes) {
+        c_.add(AccountKind::kNodes, "", 1);
+        const std::vector<long long> v = ints(l, 1);
+        if (!v.empty()) refs_.defined(RK::kNode, v[0]);
+        return;
+    }
+    c_.add(AccountKind::kElements, "", 1);
+    // Material, type, real constant set, section, ..., the element's
+    // number (11), its nodes (12 on).
+    const std::vector<long long> v = ints(l, 19);
+    if (v.size() < 11) return;
+    element(v[10], v[0], v[1], v[2], v[3], std::vector<long long>(v.begin() + 11, v.end()));
 }
 
 void Scanner::line(std::string_view l, bool main) {
@@ -124,6 +198,7 @@ void Scanner::line(std::string_view l, bool main) {
     if (block_ != Block::kNone) {
         if (formats_ > 0 && t[0] == '(') {
             --formats_;
+            if (const int w = integer_width(t); w > 0 && (block_ != Block::kReals || formats_ == 1)) width_ = w;
             return;
         }
         // The closing row of a block, or its closing command.
@@ -140,46 +215,88 @@ void Scanner::line(std::string_view l, bool main) {
         block_ = Block::kNone;
     }
     const std::vector<std::string> f = fields(t);
+    if (main)
+        command(f);
+    else
+        load(f);
+}
+
+void Scanner::command(const std::vector<std::string>& f) {
     const std::string& w = f[0];
     const auto field = [&](std::size_t k) { return k < f.size() ? f[k] : std::string(); };
-    if (main) {
-        if (w == "nblock") {
-            block_ = Block::kNodes;
-            formats_ = 1;
-        } else if (w == "eblock") {
-            block_ = Block::kElements;
-            formats_ = 1;
-        } else if (w == "rlblock") {
-            block_ = Block::kReals;
-            formats_ = 2;
-            continued_ = 0;
-            reals_left_ = set_number_ + number(field(1));
-            if (reals_left_ == set_number_) block_ = Block::kNone;
-        } else if (w == "n" && field(1) == "r5.3" && field(2) == "loc" && number(field(3)) > 0) {
-            c_.add(AccountKind::kNodes, "", 1);
-        } else if (w == "en" && field(2) == "attr") {
-            c_.add(AccountKind::kElements, "", 1);
-        } else if (w == "e" && field(1).starts_with("node(")) {
-            c_.add(AccountKind::kElements, kPointMassesWritten, 1);
-        } else if (w == "r" && field(1) == "r5.0") {
-            sets_.insert(-number(field(2)) - 1);  // apart from the block's sets
-        } else if (w == "sectype") {
-            sets_.insert(1000000000 + number(field(1)));
-        } else if (w == "mp") {
-            materials_.insert(number(field(2)));
-        } else if (w == "mpdata") {
-            materials_.insert(number(field(4)));
-        } else if (w == "cmblock" || w == "cm") {
-            c_.add(AccountKind::kSets, "", 1);
-        }
-        return;
+    const auto n = [&](std::size_t k) { return number(field(k)); };
+    if (w == "nblock") {
+        block_ = Block::kNodes;
+        formats_ = 1;
+    } else if (w == "eblock") {
+        block_ = Block::kElements;
+        formats_ = 1;
+    } else if (w == "rlblock") {
+        block_ = Block::kReals;
+        formats_ = 2;
+        continued_ = 0;
+        reals_left_ = set_number_ + static_cast<int>(n(1));
+        if (reals_left_ == set_number_) block_ = Block::kNone;
+    } else if (w == "et") {
+        types_[n(1)] = n(2);
+        refs_.defined(RK::kElementType, n(1));
+    } else if (w == "n" && field(1) == "r5.3" && field(2) == "loc" && n(3) > 0) {
+        c_.add(AccountKind::kNodes, "", 1);
+        refs_.defined(RK::kNode, n(3));
+    } else if (w == "en" && field(2) == "attr") {
+        c_.add(AccountKind::kElements, "", 1);
+        // R5.5: nodes, material, type, real, section, system, number ...;
+        // R5.1: nodes, material, type, real, number ...
+        const bool r55 = field(1) == "r5.5";
+        element_ = n(r55 ? 9 : 7);
+        element(element_, n(4), n(5), n(6), r55 ? n(7) : 0, {});
+    } else if (w == "en" && field(2) == "node") {
+        for (std::size_t k = 3; k < f.size(); ++k)
+            if (n(k) != 0) refs_.refers(RK::kElement, element_, RK::kNode, n(k));
+    } else if (w == "type") {
+        type_ = n(1);
+    } else if (w == "real") {
+        real_ = n(1);
+    } else if (w == "e" && field(1).starts_with("node(")) {
+        // A point mass on the node at a place: ANSYS numbers it above the
+        // highest element.
+        c_.add(AccountKind::kElements, kPointMassesWritten, 1);
+        element(highest_element_ + 1, 0, type_, real_, 0, {});
+    } else if (w == "r" && field(1) == "r5.0") {
+        sets_.insert(-n(2) - 1);  // apart from the block's sets
+        refs_.defined(RK::kRealSet, n(2));
+    } else if (w == "sectype") {
+        sets_.insert(1000000000 + n(1));
+        refs_.defined(RK::kSection, n(1));
+    } else if (w == "mp") {
+        materials_.insert(n(2));
+        refs_.defined(RK::kMaterial, n(2));
+    } else if (w == "mpdata") {
+        materials_.insert(n(4));
+        refs_.defined(RK::kMaterial, n(4));
+    } else if (w == "cmblock" || w == "cm") {
+        c_.add(AccountKind::kSets, "", 1);
     }
-    if (w == "f") c_.add(AccountKind::kLoads, kForcesWritten, 1);
-    if (w == "d") c_.add(AccountKind::kLoads, kConstraintsWritten, 1);
-    if (w == "acel") c_.add(AccountKind::kLoads, kAccelerationsWritten, 1);
-    if (w == "sfbeam") c_.add(AccountKind::kLoads, kBeamLoadsWritten, 1);
-    if (w == "sfe") c_.add(AccountKind::kLoads, kPressuresWritten, 1);
-    if (w == "lswrite") ++lswrites_;
+}
+
+void Scanner::load(const std::vector<std::string>& f) {
+    const std::string& w = f[0];
+    const std::string target = f.size() > 1 ? f[1] : std::string();
+    // By number; "node(x,y,z)" and ALL name none.
+    const bool numbered = !target.empty() && (std::isdigit(static_cast<unsigned char>(target[0])) != 0);
+    if (w == "f" || w == "d") {
+        c_.add(AccountKind::kLoads, w == "f" ? kForcesWritten : kConstraintsWritten, 1);
+        ++loads_;
+        if (numbered) refs_.refers(RK::kLoad, loads_, RK::kNode, number(target));
+    } else if (w == "sfbeam" || w == "sfe") {
+        c_.add(AccountKind::kLoads, w == "sfe" ? kPressuresWritten : kBeamLoadsWritten, 1);
+        ++loads_;
+        if (numbered) refs_.refers(RK::kLoad, loads_, RK::kElement, number(target));
+    } else if (w == "acel") {
+        c_.add(AccountKind::kLoads, kAccelerationsWritten, 1);
+    } else if (w == "lswrite") {
+        ++lswrites_;
+    }
 }
 
 }  // namespace
@@ -191,18 +308,22 @@ OutputCensus written_files_census(const std::string& main, const std::vector<std
     for (const std::string_view label :
          {kForcesWritten, kConstraintsWritten, kAccelerationsWritten, kBeamLoadsWritten, kPressuresWritten})
         c.add(AccountKind::kLoads, label, 0);
-    Scanner s(c);
+    ReferenceLedger ledger;
+    Scanner s(c, ledger);
     status = s.scan(main, true);
     for (const std::string& l : loads)
         if (status == 0) status = s.scan(l, false);
     s.finish();
     load_cases = s.load_cases;
+    // What the files name is checked only where all of them were read.
+    if (status == 0) ledger.settle(c);
     return c;
 }
 
 long long load_lines_in(const std::string& path) {
     OutputCensus c;
-    Scanner s(c);
+    ReferenceLedger ledger;
+    Scanner s(c, ledger);
     if (s.scan(path, false) != 0) return 0;
     return c.total(AccountKind::kLoads);
 }

@@ -906,11 +906,9 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
     const int i = s_.find_material(m);
     ConversionAccount& a = current_account();
     if (i < 0) {
-        // The element refers to a material no line gives: counted once.
-        if (missing_materials_.insert(m).second) {
-            a.read_left_out(AccountKind::kMaterials, "references", "an element refers to a material that is not defined");
-            put_n("Material $$$$$$$$ of an element is not defined", m, 1);
-        }
+        // The element refers to a material no line gives: said once; the
+        // census of the working file counts each element that names it.
+        if (missing_materials_.insert(m).second) put_n("Material $$$$$$$$ of an element is not defined", m, 1);
         quiet_ = false;
         return 0;
     }

@@ -1052,12 +1052,10 @@ bool Translation::beam_orientation(int type, int trn, bool split, const ElementT
 int Translation::ansys_material(int type, int mat, int ext) {
     if (type == 11 || mat <= 0) return 0;
     const int at = LOCINT(mat, static_cast<int>(material_list_.size()), material_list_);
-    if (at == 0) {
-        // Its material is of a kind not written (MORSMEL ...) or not there.
-        current_account().read_left_out(AccountKind::kMaterials, "references",
-                                        "an element's material is not written: material 0 given");
-        put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
-    }
+    // Its material is of a kind not written (MORSMEL ...) or not there:
+    // said, and counted by the census, whose ledger finds the element
+    // naming material 0.
+    if (at == 0) put_n("Material of element $$$$$$$$ is not defined: material 0 written", ext);
     return at;
 }
 
@@ -1319,12 +1317,15 @@ void Translation::header_lines() {
     line(u, "NUMOFF,ELEM," + iw(s_.max_element, 10));
     line(u, "NUMOFF,MAT ," + iw(s_.max_material, 10));
     line(u, "NUMOFF,REAL," + iw(s_.max_set, 10));
-    const int types = ws_.release >= 5.5 ? 8 : 6;
-    line(u, "NUMOFF,TYPE," + iw(ws_.release >= 5.5 ? 8 : 7, 10));
+    line(u, "NUMOFF,TYPE," + iw(8, 10));
     line(u, "*ENDIF");
     line(u, "!");
-    for (int t = 1; t <= types; ++t)
-        line(u, "et," + iw(t, 3) + "," + iw(kWriterTypes[static_cast<std::size_t>(t - 1)], 4));
+    // Every type an element may name; the older release has no BEAM188
+    // (type 7), whose beams it writes as BEAM44, but its trusses are LINK8
+    // (type 8).
+    for (int t = 1; t <= 8; ++t)
+        if (ws_.release >= 5.5 || t != 7)
+            line(u, "et," + iw(t, 3) + "," + iw(kWriterTypes[static_cast<std::size_t>(t - 1)], 4));
     line(u, "!");
 }
 

@@ -29,18 +29,17 @@
 // drawing. The end of input (-1) is a closed window, or a display that is
 // gone (the dialogue is then off). A typed line is delivered whole, however
 // long, in UTF-8 as typed (as the line interface has it from a terminal):
-// the command input library refuses a line over 512 characters with its own
-// message, and a line with a character no line can hold is refused here
-// with a message, never changed. The application's routines (the picture's redraw, a
+// the command input library refuses a line over 512 characters, and a line
+// with a character no line can hold, with its own messages, as it refuses
+// the same line from a terminal (never changed). The application's
+// routines (the picture's redraw, a
 // drawing routine, the print of an item) are called by name when they are
 // registered and are nothing when they are not.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "base/fixed_text.h"
-#include "base/message.h"
 #include "base/registry.h"
 #include "cmdinput/graphic_prompt.h"
 #include "graphics/dialogue/dialogue.h"
@@ -115,25 +114,25 @@ int event_value(const DisplayEvent& e, bool window_tool) {
     return v;
 }
 
-enum class Typed { kLine, kRefused, kRestart, kClosed, kGone };
+enum class Typed { kLine, kRestart, kClosed, kGone };
 
 // The interactive read's answer when the display is lost.
 constexpr int kLost = -2;
 // A pick or an event that gives no line: the cycle starts again.
 constexpr int kAgain = 0;
 
-// A character no line can hold: a control character of the upper half
-// (128..159) or a surrogate half.
-bool untakeable(int c) { return (c >= 128 && c < 160) || (c >= 0xD800 && c <= 0xDFFF); }
-
 // One character C of a typed line into TYPED, which holds the line in
 // UTF-8 as the line interface has it from a terminal: an erase takes the
 // last character back (all its bytes), a tab is a blank, a line feed and
-// the control characters of ASCII are nothing; every other character is
-// kept as typed (one that cannot be taken too: the line is refused at
-// Enter, unless it is erased first).
+// the control keys of ASCII are nothing; a control character of a paste
+// (its escape) is itself, as a terminal's line holds it; every other
+// character is kept as typed. A line that holds a character no line can
+// hold goes as it is: the command input library refuses it whole, unless
+// it is erased before Enter.
 void add_typed(std::string& typed, int c) {
-    if (c == kErase || c == kDelete) {
+    if (const int control = pasted_control(c); control >= 0) {
+        if (typed.size() < kMaxTyped) append_utf8(typed, control);
+    } else if (c == kErase || c == kDelete) {
         while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80) typed.pop_back();
         if (!typed.empty()) typed.pop_back();
     } else if (c == kSeparator) {
@@ -141,23 +140,6 @@ void add_typed(std::string& typed, int c) {
     } else if (c != kIgnored && c >= 32) {
         if (typed.size() < kMaxTyped) append_utf8(typed, c);
     }
-}
-
-// The first character of TYPED that cannot be taken, 0 when none.
-int first_untakeable(std::string_view typed) {
-    for (const int c : utf8_code_points(typed))
-        if (untakeable(c)) return c;
-    return 0;
-}
-
-// A typed line that holds a character that cannot be taken is refused, not
-// changed: the message names the character and the prompt comes again.
-void refuse_line(int c) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    MSGPUT("THE LINE TYPED IS NOT TAKEN: IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
-    MSGATX(1, code);
-    MSGUSE(1);
 }
 
 // The next event of a line being typed: a character, a closed window or a
@@ -184,13 +166,7 @@ DisplayEvent next_typing_event(const GraphicPromptBlock& b, const std::string& t
 Typed typing(const GraphicPromptBlock& b, int first, std::string& typed, bool window_tool) {
     int c = first;
     for (;;) {
-        if (c == kEnd || (!window_tool && (c == kSeparator || c == ' '))) {
-            const int refused = first_untakeable(typed);
-            if (refused == 0) return Typed::kLine;
-            refuse_line(refused);
-            typed.clear();
-            return Typed::kRefused;
-        }
+        if (c == kEnd || (!window_tool && (c == kSeparator || c == ' '))) return Typed::kLine;
         add_typed(typed, c);
         if (window_tool) {
             for (const int w : utf8_code_points(display().waiting_characters())) add_typed(typed, w);
@@ -455,7 +431,6 @@ int interactive(std::string& line) {
                 case Typed::kLine: deliver(line, typed); return 1;
                 case Typed::kClosed: return -1;
                 case Typed::kGone: return kLost;
-                case Typed::kRefused:
                 case Typed::kRestart: continue;
             }
         }

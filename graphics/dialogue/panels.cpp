@@ -11,7 +11,9 @@
 // too big for its button is drawn smaller, or not at all); the prompt is
 // shown whole (on more lines when it must), and the input box of the
 // prompt line starts behind it as the stroke font draws it, however wide
-// its letters are; texts in UTF-8 are drawn by their characters.
+// its letters are; the line being typed shows its end and the text cursor
+// there, before the message area, however long it is; texts in UTF-8 are
+// drawn by their characters.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -42,11 +44,15 @@ std::string padded(std::string_view t, std::size_t width) {
 
 // TEXT as the stroke font draws it, one byte a character: a text in UTF-8
 // (a typed line, a name in the accepted text) gives its characters, and a
-// character beyond the font's (Latin-1) shows as "?"; a text in Latin-1
+// character beyond the font's (Latin-1) or a control character (a pasted
+// one, which the line is refused for) shows as "?"; a text in Latin-1
 // stays as it is.
 std::string drawn(std::string_view text) {
     std::string out;
-    for (const int c : utf8_code_points(text)) out.push_back(static_cast<char>(c <= 255 ? c : '?'));
+    for (const int c : utf8_code_points(text)) {
+        const bool control = c < 32 || (c >= 127 && c < 160);
+        out.push_back(static_cast<char>(c <= 255 && !control ? c : '?'));
+    }
     return out;
 }
 
@@ -371,9 +377,25 @@ std::vector<std::string> wrap_prompt(std::string_view prompt, int width, int th)
     return lines;
 }
 
+// Room in pixels for the text cursor behind the typed characters.
+constexpr int kCursorRoom = 4;
+
+// The end of TEXT that goes in ROOM pixels at text height TH: TEXT itself
+// when it goes in whole, else its last characters behind "..." (the start
+// of the line scrolled away).
+std::string typed_tail(const std::string& text, int room, int th) {
+    if (text_width(text, th) <= room) return text;
+    const std::string mark = "...";
+    std::size_t from = text.size();
+    while (from > 0 && text_width(mark + text.substr(from - 1), th) <= room) --from;
+    return mark + text.substr(from);
+}
+
 // The prompt line: TITLE above PROMPT, the sunken input box behind the
 // prompt (always, or only while nothing is typed), then the typed
-// characters behind the prompt. The prompt is shown whole: a prompt that
+// characters behind the prompt with the text cursor at their end: a line
+// longer than the room left shows its end (it scrolls to the left), never
+// runs into the message area. The prompt is shown whole: a prompt that
 // does not go in three quarters of the width with room for the box is
 // broken into lines, and the text is made smaller (not below
 // kLeastPromptHeight) until the lines go in the window's height.
@@ -414,7 +436,14 @@ PanelPicture prompt_picture(std::string_view title, std::string_view prompt, std
     if (typed.empty()) {
         pic.texts.push_back({2, last, escape_text(lines.back()), kColourText, false});
     } else {
-        pic.texts.push_back({2, last, escape_text(lines.back() + " " + drawn(typed)), kColourText, false});
+        // The end of the line being typed, as much of it as goes in before
+        // the message area, and the text cursor behind it.
+        const std::string head = lines.back() + " ";
+        const int start = 2 + text_width(head, th);
+        const std::string shown = typed_tail(drawn(typed), width - kCursorRoom - start, th);
+        pic.texts.push_back({2, last, escape_text(head + shown), kColourText, false});
+        const int x = start + text_width(shown, th) + kCursorRoom / 2;
+        pic.lines.push_back({x, last - th, x, last + th / 4, kColourText});
     }
     return pic;
 }

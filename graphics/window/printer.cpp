@@ -10,7 +10,9 @@
 //
 // What holds: a document is ended on every way out of a job (close, new
 // page, a second open, init, reset at program end); the run file is
-// written after every close.
+// written after every close; a line covered exactly by the next one drawn
+// is left out of the page, which shows the later one alone, as a window
+// and a printer's raster do.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -62,9 +64,31 @@ void flush_pixels(PrinterState& s) {
     pending.clear();
 }
 
+// Something was drawn on the open page when the canvas touched pixels.
+void note_drawing(PrinterState& s, const DeviceRect& touched) {
+    if (s.document && !touched.empty()) s.document->mark_drawn();
+}
+
+// The pending polyline drawn on the page.
+void flush_stroke(PrinterState& s) {
+    PrinterState::PendingStroke& p = s.pending_stroke;
+    if (p.x.empty()) return;
+    if (cairo_t* cr = page_context(s))
+        note_drawing(s, s.canvas.polyline(cr, p.x, p.y, static_cast<int>(p.x.size()), p.pen));
+    p.x.clear();
+    p.y.clear();
+}
+
+// What waits to go on the page goes there now (before anything else is
+// drawn, the colours change or the page ends).
+void flush_pending(PrinterState& s) {
+    flush_stroke(s);
+    flush_pixels(s);
+}
+
 // End the open job's document, if any.
 void end_job(PrinterState& s) {
-    flush_pixels(s);
+    flush_pending(s);
     if (s.document) {
         s.document->end();
         s.document.reset();
@@ -77,11 +101,6 @@ void end_job(PrinterState& s) {
 int colour_count(int colour_option) {
     if (colour_option > 0) return std::clamp(colour_option + 1, 2, 256);
     return 256;
-}
-
-// Something was drawn on the open page when the canvas touched pixels.
-void note_drawing(PrinterState& s, const DeviceRect& touched) {
-    if (s.document && !touched.empty()) s.document->mark_drawn();
 }
 
 }  // namespace
@@ -164,18 +183,33 @@ void traw_prn_newpage() {
 void traw_noop() {}
 
 void traw_prn_polyline(std::span<const int> x, std::span<const int> y, int count, std::span<const int, 3> pen) {
+    // A line waits for the next drawing: covered by it exactly, it is left
+    // out. Style 0 only moves the pen, and a point is never covered.
     PrinterState& s = printer_state();
-    cairo_t* cr = page_context(s);
-    if (cr == nullptr) return;
+    if (page_context(s) == nullptr) return;
     flush_pixels(s);
-    note_drawing(s, s.canvas.polyline(cr, x, y, count, pen));
+    const auto n = static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(std::min(x.size(), y.size()))));
+    const std::span<const int> xs = x.first(n), ys = y.first(n);
+    PrinterState::PendingStroke& p = s.pending_stroke;
+    if (p.covered_by(xs, ys, pen)) {
+        p.x.clear();
+        p.y.clear();
+    }
+    flush_stroke(s);
+    if (n == 0 || pen[1] == 0 || pen[1] == 2) {
+        note_drawing(s, s.canvas.polyline(page_context(s), x, y, count, pen));
+        return;
+    }
+    p.x.assign(xs.begin(), xs.end());
+    p.y.assign(ys.begin(), ys.end());
+    std::copy(pen.begin(), pen.end(), p.pen.begin());
 }
 
 void traw_prn_polygon(std::span<const int> x, std::span<const int> y, int count, int colour, int edge) {
     PrinterState& s = printer_state();
     cairo_t* cr = page_context(s);
     if (cr == nullptr) return;
-    flush_pixels(s);
+    flush_pending(s);
     note_drawing(s, s.canvas.polygon(cr, x, y, count, colour, edge));
 }
 
@@ -185,6 +219,7 @@ void traw_prn_pixels(int x, int y, std::span<const int> values, int count) {
     PrinterState& s = printer_state();
     cairo_t* cr = page_context(s);
     if (cr == nullptr) return;
+    flush_stroke(s);
     // Each value fills the device pixel its drawing pixel maps to; far off
     // the page nothing is kept.
     const int n = std::min(count, static_cast<int>(values.size()));
@@ -201,6 +236,8 @@ void traw_prn_pixels(int x, int y, std::span<const int> values, int count) {
 
 void traw_prn_colours(int first, std::span<const int> rgb_words, int count) {
     // Every colour is the printer's own: no nearest colour to look for.
+    // What waits is drawn in the colours it was given.
+    flush_pending(printer_state());
     ColourTable& table = printer_state().canvas.colours;
     const int n = std::min(count, static_cast<int>(rgb_words.size() / 3));
     for (int k = 0; k < n; ++k) {
@@ -217,7 +254,7 @@ void traw_prn_text(TextWords text, int count, std::span<const int, 7> block, int
     // baseline follow the page's turn without a correction here.
     PrinterState& s = printer_state();
     const TextBlock b{block[0], block[1], block[2], block[3], block[4], block[5], block[6]};
-    if (draw == 1) flush_pixels(s);
+    if (draw == 1) flush_pending(s);
     cairo_t* cr = draw == 1 ? page_context(s) : nullptr;
     note_drawing(s, s.canvas.text(cr, text, count, b, angle, cr != nullptr, width));
 }

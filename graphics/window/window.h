@@ -25,8 +25,15 @@
 //  - nothing is cut silently and nothing overruns: window numbers outside
 //    1..10 are refused (status or no effect, never a table overrun); longer
 //    texts, pixel rows and outlines are drawn in pieces;
-//  - a paste never submits a line: line ends in the clipboard text become
-//    blanks;
+//  - a paste never submits a line: line ends and tabs in the clipboard
+//    text become blanks; any other control character of it comes as its
+//    escape (pasted_control_escape), a character no key gives, never as
+//    the key of that code (Ctrl+C, Enter), so that the line it lands in
+//    holds it as a terminal's line would and is refused whole;
+//  - a paste waits for the clipboard's owner at most kPasteWaitMs
+//    (window_backend.h): one that does not answer gets nothing pasted and
+//    a message, and the events that came meanwhile are all taken
+//    afterwards;
 //  - without a display traw_win_open answers a nonzero status and a reason
 //    (window_open_failure()); the caller falls back. Batch and command-mode
 //    runs never open a window.
@@ -110,6 +117,15 @@ struct OffscreenTextWindow {
 // The window's surface (its backing store), null when none: tests and the
 // reference pictures read its pixels.
 [[nodiscard]] cairo_surface_t* window_surface(int window);
+// A control character C (of ASCII, DEL or of the upper half) in a pasted
+// text comes as the character C + kPastedControlEscape (a surrogate half,
+// which no key and no valid UTF-8 gives). pasted_control gives C back for
+// such a character, -1 for any other.
+inline constexpr int kPastedControlEscape = 0xDC00;
+[[nodiscard]] constexpr int pasted_control_escape(int c) { return kPastedControlEscape + c; }
+[[nodiscard]] constexpr int pasted_control(int c) {
+    return c >= kPastedControlEscape && c < kPastedControlEscape + 160 ? c - kPastedControlEscape : -1;
+}
 // The code points of a UTF-8 text (a byte that starts no valid sequence
 // counts as itself: a Latin-1 text gives its own codes).
 [[nodiscard]] std::vector<int> utf8_code_points(std::string_view text);
@@ -182,8 +198,8 @@ void traw_win_abort_test(int& flag);
 // for the input routine).
 [[nodiscard]] bool traw_win_close_pending();
 // The printable characters (32..126 and from 160 on) already waiting for
-// the windows, a paste's included, taken without waiting, in order, as
-// UTF-8; the first event that is not one stays first for the next input
+// the windows, a paste's included (with the escapes of its control
+// characters), taken without waiting, in order, as UTF-8; the first event that is not one stays first for the next input
 // call.
 [[nodiscard]] std::string traw_win_waiting_text();
 void traw_win_scroll(int code, std::span<const int> values, int& answer);

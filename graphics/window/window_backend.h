@@ -44,6 +44,9 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace brx::graphics {
 
 inline constexpr int kMaxWindows = 10;
+// How long a paste waits for the owner of the clipboard to answer
+// (milliseconds).
+inline constexpr int kPasteWaitMs = 2000;
 inline constexpr int kMaxTextWindows = 10;
 
 struct ScreenInfo {
@@ -149,7 +152,11 @@ public:
     // The next event: with WAIT false only one already pending (false when
     // there is none), with WAIT true blocks until one arrives.
     [[nodiscard]] virtual bool next_event(bool wait, WindowEventRecord& event) = 0;
+    // The clipboard's text, nothing when it holds none or its owner does
+    // not answer within kPasteWaitMs (then clipboard_unanswered() is true
+    // until the next call): a paste never waits longer.
     [[nodiscard]] virtual std::optional<std::string> clipboard_text() = 0;
+    [[nodiscard]] virtual bool clipboard_unanswered() { return false; }
     virtual void beep() = 0;
     // Modal message box without owner; the answer kBoxOk, kBoxYes or kBoxNo.
     [[nodiscard]] virtual int message_box(int kind, std::string_view caption, std::string_view text,

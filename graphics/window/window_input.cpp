@@ -7,9 +7,11 @@
 //  - events are taken only here, inside traw_win_input, traw_win_events and
 //    traw_win_abort_test (and inside the backend's modal message box);
 //  - a paste (Ctrl+V) becomes characters held in the layer's inbox, one
-//    input result each; line ends and other control characters become
-//    blanks, so a paste never submits a line; every other character is
-//    kept as it is (its code point, whatever its size);
+//    input result each; line ends and tabs become blanks, so a paste never
+//    submits a line; any other control character comes as its escape
+//    (pasted_control_escape), never as a key; every other character is
+//    kept as it is (its code point, whatever its size); a clipboard owner
+//    that does not answer in time gives nothing and a message;
 //  - no typed character is lost: the short pump and the abort test hold
 //    key events back for the input routine, and a key whose result is
 //    replaced by a window state is taken again by the next input call;
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/message.h"
 #include "graphics/window/internal/state.h"
 #include "graphics/window/internal/window_layer.h"
 
@@ -48,12 +51,23 @@ void paste(int window) {
     WindowBackend* b = live_backend();
     if (b == nullptr) return;
     const std::optional<std::string> text = b->clipboard_text();
-    if (!text) return;
+    if (!text) {
+        if (b->clipboard_unanswered()) {
+            MSGPUT("NOTHING IS PASTED: THE PROGRAM THAT HOLDS THE CLIPBOARD DID NOT ANSWER WITHIN $$ SECONDS");
+            MSGFIN(kPasteWaitMs / 1000);
+            MSGUSE(1);
+        }
+        return;
+    }
     const std::vector<int> cps = utf8_code_points(*text);
     for (std::size_t i = 0; i < cps.size(); ++i) {
         int c = cps[i];
         if (c == '\r' && i + 1 < cps.size() && cps[i + 1] == '\n') ++i;  // one blank a line end
-        if (c < 32 || (c >= 127 && c < 160)) c = ' ';
+        if (c == '\r' || c == '\n' || c == '\t') {
+            c = ' ';
+        } else if (c < 32 || (c >= 127 && c < 160)) {
+            c = pasted_control_escape(c);
+        }
         HeldEvent h;
         h.record.kind = EventKind::kCharacter;
         h.record.window = window;

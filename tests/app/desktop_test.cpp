@@ -25,6 +25,7 @@
 
 #include <signal.h>
 
+#include "tests/app/desktop_support.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_session.h"
@@ -35,138 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// Generous limits: a sanitizer build on two busy cores starts slowly.
-constexpr milliseconds kStart(kSanitizerBuild ? 80000 : 20000), kEnd(kSanitizerBuild ? 80000 : 20000);
-
-std::string program() { return (bin_dir() / "app" / "brendax").string(); }
-
-// xdotool ARGS on DISPLAY; its standard output, nothing when it failed or
-// ran past LIMIT.
-std::optional<std::string> xdotool(const std::string& display, std::vector<std::string> args,
-                                   milliseconds limit = milliseconds(5000)) {
-    TempDir io;
-    args.insert(args.begin(), "xdotool");
-    Child c(args, fs::path(), display, io.file("out"));
-    if (c.wait_for(limit) != 0) return std::nullopt;
-    return read_file(io.file("out"));
-}
-
-// The window on DISPLAY whose title matches the pattern NAME, once it is on
-// the screen (a window is named before it is mapped, and a window not yet
-// viewable takes no focus), 0 when none comes within LIMIT.
-long visible_window(const std::string& display, const std::string& name, milliseconds limit) {
-    long id = 0;
-    poll_until(
-        [&] {
-            const auto out = xdotool(display, {"search", "--onlyvisible", "--name", name});
-            id = out ? std::strtol(out->c_str(), nullptr, 10) : 0;
-            return id != 0;
-        },
-        limit, milliseconds(50));
-    return id;
-}
-
-// The program's graphics window (its title is the program name and
-// version) and its message window.
-long graphics_window(const std::string& display, milliseconds limit) {
-    return visible_window(display, "^BRENDAX +[^ ]+$", limit);
-}
-long message_window(const std::string& display, milliseconds limit) {
-    return visible_window(display, " Message$", limit);
-}
-
-// TEXT is in FILE (the journal, the program's output) within LIMIT: what
-// was typed was taken, or the program is at the prompt that follows.
-bool text_comes(const fs::path& file, const std::string& text, milliseconds limit) {
-    return poll_until([&] { return read_file(file).find(text) != std::string::npos; }, limit, milliseconds(50));
-}
-
-// Types TEXT and Return into window ID.
-bool type_line(const std::string& display, long id, const std::string& text) {
-    return xdotool(display, {"windowfocus", "--sync", std::to_string(id)}).has_value() &&
-           xdotool(display, {"type", "--delay", "5", text}).has_value() &&
-           xdotool(display, {"key", "Return"}).has_value();
-}
-
-// A shell line for sh -c that runs the program ("$0") with the user's
-// arguments ("$@") as a desktop launcher would: its own session, standard
-// error into ERR, and standard input as REDIRECT says.
-std::vector<std::string> desktop_start(const std::string& redirect, const std::string& err,
-                                       const std::vector<std::string>& args = {}) {
-    std::vector<std::string> v = {"setsid", "sh", "-c", "exec \"$0\" \"$@\" " + redirect + " 2>'" + err + "'",
-                                  program()};
-    v.insert(v.end(), args.begin(), args.end());
-    return v;
-}
-
-// The windows on DISPLAY that the window manager manages (the root
-// window's client list); nothing when it cannot be read.
-std::optional<std::vector<long>> managed_windows(const std::string& display) {
-    TempDir io;
-    Child list({"xprop", "-root", "_NET_CLIENT_LIST"}, fs::path(), display, io.file("list"));
-    if (list.wait_for(milliseconds(5000)) != 0) return std::nullopt;
-    // "_NET_CLIENT_LIST(WINDOW): window id # 0x400007, 0x600003"
-    const std::string text = read_file(io.file("list"));
-    std::vector<long> out;
-    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
-        out.push_back(std::strtol(text.c_str() + at, nullptr, 16));
-    }
-    return out;
-}
-
-// Window ID is (MANAGED true) or is no longer (false) among the windows
-// the window manager manages, within LIMIT. The manager takes a new window
-// on and gives it the focus, or drops a destroyed one and gives the focus
-// to another, in its own time: a focus set before then may be taken away
-// again, and keys typed go to the other window.
-bool wm_settled(const std::string& display, long id, bool managed, milliseconds limit) {
-    return poll_until(
-        [&] {
-            const auto list = managed_windows(display);
-            return list && (std::find(list->begin(), list->end(), id) != list->end()) == managed;
-        },
-        limit, milliseconds(50));
-}
-
-// The windows on DISPLAY that the window manager manages and that belong
-// to process PID (_NET_WM_PID).
-std::vector<long> managed_windows_of(const std::string& display, int pid) {
-    std::vector<long> out;
-    TempDir io;
-    for (const long id : managed_windows(display).value_or(std::vector<long>{})) {
-        Child owner({"xprop", "-id", std::to_string(id), "_NET_WM_PID"}, fs::path(), display, io.file("pid"));
-        if (owner.wait_for(milliseconds(5000)) != 0) continue;
-        // "_NET_WM_PID(CARDINAL) = 1234"
-        const std::string said = read_file(io.file("pid"));
-        const std::size_t eq = said.find('=');
-        if (eq != std::string::npos && std::strtol(said.c_str() + eq + 1, nullptr, 10) == pid) out.push_back(id);
-    }
-    return out;
-}
-
-// The desktop tests run on a bare X server and under a window manager
-// (openbox, as a desktop has one).
-class Desktop : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "setsid"}) {
-            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed: the desktop start tests do not run";
-        }
-        if (x_.display().empty()) GTEST_SKIP() << "Xvfb did not start";
-        if (!window_manager()) return;
-        for (const char* tool : {"openbox", "xprop"}) {
-            if (!on_path(tool))
-                GTEST_SKIP() << tool << " is not installed: the tests under a window manager do not run";
-        }
-        wm_.emplace(x_.display());
-        ASSERT_TRUE(wm_->running()) << wm_->why();
-    }
-    [[nodiscard]] bool window_manager() const { return GetParam(); }
-
-    Xvfb x_;
-    TempDir dir_, io_;
-    std::optional<WindowManager> wm_;
-};
+class Desktop : public DesktopScreens {};
 
 INSTANTIATE_TEST_SUITE_P(Screens, Desktop, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
     return p.param ? std::string("UnderAWindowManager") : std::string("BareServer");

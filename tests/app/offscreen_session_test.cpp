@@ -226,6 +226,41 @@ TEST(OffscreenSession, LineWithACharacterThatCannotBeTakenIsRefused) {
         EXPECT_NE(f.path().filename().string().front(), 'w') << f.path();
 }
 
+// A pasted line that holds a control character (of ASCII, or of the upper
+// half) is refused whole with a message naming it, as the line interface
+// refuses the same line typed at a terminal: the journal is that of the
+// line session, no file is written under a part of the name.
+// A pasted Ctrl+C is a character of the line, not the abort key.
+TEST(OffscreenSession, PastedControlCharacterRefusesTheLineAsTheLineInterfaceDoes) {
+    const struct {
+        const char* control;
+        const char* code;
+        bool at_a_terminal;  // the line session can be typed (Ctrl+C there is the terminal's)
+    } cases[] = {{"\x01", "U+0001", true}, {"\x1b", "U+001B", true}, {"\xc2\x85", "U+0085", true}, {"\x03", "U+0003", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TempDir pick, line;
+        const std::string name = std::string("ab") + c.control + "cd";
+        const std::string commands = "OPEN KIN ' ' w NEW\nWRITE KIN-DIRECT-ACCESS ' ' " + name + "\nEXIT\n";
+        const RunResult a = run_offscreen(pick, typed({"OPEN KIN ' ' w NEW"}) + "clipboard WRITE KIN-DIRECT-ACCESS ' ' " +
+                                                    name + "\nkey ctrl-v\nkey enter\n" + typed({"EXIT"}));
+        ASSERT_EQ(a.exit_code, 0) << a.err;
+        const std::string log = read_file(pick.file("BRENDAX.MLG"));
+        const std::size_t said = log.find("THE LINE TYPED IS NOT TAKEN: IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
+        ASSERT_NE(said, std::string::npos) << log;
+        EXPECT_LT(log.find(c.code, said), said + 100) << log;
+        EXPECT_EQ(log.find("END COMMAND"), std::string::npos) << log;  // no abort
+        for (const auto& f : std::filesystem::directory_iterator(pick.path()))
+            EXPECT_NE(f.path().filename().string().rfind("ab", 0), 0u) << f.path();
+        if (!c.at_a_terminal) continue;
+        const RunResult b = run_brendax({"-L"}, line.path(), commands, at_a_terminal());
+        ASSERT_EQ(b.exit_code, 0) << b.err;
+        EXPECT_EQ(undated(read_file(pick.file("BRENDAX.JNL"))), undated(read_file(line.file("BRENDAX.JNL"))));
+        for (const auto& f : std::filesystem::directory_iterator(line.path()))
+            EXPECT_NE(f.path().filename().string().rfind("ab", 0), 0u) << f.path();
+    }
+}
+
 // Shift+Esc pressed while a READ of a large file runs (the key comes a
 // while after the READ's last line): the long loop looks for it, the
 // "Abort command" box asks, Yes stops the READ between two records, and the

@@ -83,15 +83,23 @@ const std::vector<std::string> kFileTypes = {"KIN-DIRECT-ACCESS", "KIF-FORMATTED
                                              "RES-UNFORMATTED",   "FEM-FORMATTED", "PATRAN",          "INTERGRAPH",
                                              "TIMESERIES-TABLE",  "ANSYS"};
 
-// The program in the picking interface on its own X server, in folder DIR.
+// The program in the picking interface on its own X server, in folder DIR;
+// with WINDOW_MANAGER under openbox.
 class PickRun {
 public:
-    explicit PickRun(const fs::path& dir)
-        : out_(io_.file("out")),
+    explicit PickRun(const fs::path& dir, bool window_manager = false)
+        : wm_(window_manager ? std::optional<WindowManager>(std::in_place, x_.display())
+                             : std::optional<WindowManager>()),
+          out_(io_.file("out")),
           program_(std::vector<std::string>{(bin_dir() / "app" / "brendax").string()}, dir, x_.display(), out_, -1,
                    true, {}, child_time_limit()) {}
 
     [[nodiscard]] bool has_display() const { return !x_.display().empty(); }
+    // The window manager asked for runs (why not, when it does not).
+    [[nodiscard]] bool manager_running(std::string& why) const {
+        if (wm_ && !wm_->running()) why = wm_->why();
+        return !wm_ || wm_->running();
+    }
     const std::string& display() const { return x_.display(); }
     Child& program() { return program_; }
     std::string output() const { return fs::exists(out_) ? read_file(out_) : std::string(); }
@@ -219,6 +227,7 @@ public:
 
 private:
     Xvfb x_;
+    std::optional<WindowManager> wm_;
     TempDir io_;
     std::string out_;
     Child program_;
@@ -253,11 +262,14 @@ std::string comparable(const std::string& text) {
 
 // Runs STEPS in the picking interface in PICK and as typed lines with -L in
 // LINE; both folders hold the same files first. LETTERS: keysyms put on
-// keys of the display's keymap first (bind_letters).
+// keys of the display's keymap first (bind_letters). WINDOW_MANAGER: the
+// display under openbox.
 void run_both(const std::vector<Step>& steps, const TempDir& pick, const TempDir& line,
-              const std::vector<std::string>& letters = {}) {
-    PickRun run(pick.path());
+              const std::vector<std::string>& letters = {}, bool window_manager = false) {
+    PickRun run(pick.path(), window_manager);
     ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+    std::string why;
+    ASSERT_TRUE(run.manager_running(why)) << why;
     ASSERT_TRUE(run.find_windows()) << run.output();
     if (!letters.empty()) {
         ASSERT_TRUE(run.bind_letters(letters)) << "the keymap was not changed";
@@ -349,6 +361,35 @@ TEST_F(PickXvfb, LettersBeyondAsciiTypedOrPastedKeepTheName) {
         EXPECT_TRUE(fs::exists(pick.file("mod\u00e8le_\u00fc\u0142.KIF")));
         EXPECT_NE(read_file(pick.file("BRENDAX.JNL")).find("mod\u00e8le_\u00fc\u0142"), std::string::npos)
             << read_file(pick.file("BRENDAX.JNL"));
+    }
+}
+
+// A pasted line that holds a control character (Ctrl+A inside a file
+// name) is refused whole with a message naming it, as the line interface
+// refuses the same line: nothing is written under a name made of a part
+// of it, no part of it answers the next prompt, and the session goes on.
+// On a bare server and under openbox.
+TEST_F(PickXvfb, PastedControlCharacterRefusesTheLineAsTheLineInterfaceDoes) {
+    if (!on_path("xclip")) GTEST_SKIP() << "xclip is not installed: nothing is pasted";
+    for (const bool window_manager : {false, true}) {
+        if (window_manager && !on_path("openbox")) continue;
+        SCOPED_TRACE(window_manager ? "under openbox" : "bare server");
+        TempDir pick, line;
+        write_kif(pick.file("model.KIF"), small_model());
+        write_kif(line.file("model.KIF"), small_model());
+        run_both({{Step::kType, "OPEN KIN ' ' w NEW", {}},
+                  {Step::kType, "READ KIF-FORMATTED ' ' model ALL", {}},
+                  {Step::kPaste, "WRITE KIF-FORMATTED ' ' ab\x01" "cd", {}},
+                  {Step::kType, "EXIT", {}}},
+                 pick, line, {}, window_manager);
+        for (const TempDir* dir : {&pick, &line}) {
+            for (const auto& f : fs::directory_iterator(dir->path()))
+                EXPECT_NE(f.path().filename().string().rfind("ab", 0), 0u) << f.path();
+            const std::string log = read_file(dir->file("BRENDAX.MLG"));
+            const std::size_t said = log.find("IT HOLDS A CHARACTER THAT CANNOT BE TAKEN:");
+            ASSERT_NE(said, std::string::npos) << log;
+            EXPECT_LT(log.find("U+0001", said), said + 100) << log;
+        }
     }
 }
 

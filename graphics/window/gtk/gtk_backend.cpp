@@ -16,6 +16,8 @@
 //    kTextClosed: the shell destroys and later re-creates it there. A text
 //    window destroyed from outside (another program, a window manager)
 //    is reported the same way, its widgets forgotten at once;
+//  - GDK's hidden leader window destroyed from outside is let go without
+//    a word: nothing of the program lives in it;
 //  - on X11 a window destroyed from outside is gone on the server before
 //    the program hears of it: the events still queued for it (a focus, a
 //    new size) may ask the server about it. An error naming such a window
@@ -31,6 +33,9 @@
 //    GTK is left at once, and a message box gives its safe answer
 //    (No, OK);
 //  - a Yes/No box starts on No;
+//  - a paste waits for the owner of the clipboard at most kPasteWaitMs;
+//  - a text window never takes the keyboard when it is shown, and what is
+//    typed into it goes to the prompt;
 //  - a display that cannot be opened is tried again only while a server
 //    listens on its socket;
 //  - window numbers outside 1..kMaxWindows and text window numbers outside
@@ -54,7 +59,9 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -320,6 +327,7 @@ public:
     void scroll(int n, int dy) override;
     [[nodiscard]] bool next_event(bool wait, WindowEventRecord& event) override;
     [[nodiscard]] std::optional<std::string> clipboard_text() override;
+    [[nodiscard]] bool clipboard_unanswered() override { return clipboard_unanswered_; }
     void beep() override;
     [[nodiscard]] int message_box(int kind, std::string_view caption, std::string_view text,
                                   BoxButtons buttons) override;
@@ -365,6 +373,18 @@ public:
     }
     void gone(int n) { windows_[static_cast<std::size_t>(n)].reset(); }
     void key(int n, const GdkEventKey& key);
+    // KEY as typed into the first graphics window on the screen (where the
+    // prompt is); false when there is none.
+    bool key_to_prompt(const GdkEventKey& key) {
+        for (int n = 1; n <= kMaxWindows; ++n) {
+            GraphicsWindow* w = window(n);
+            if (w != nullptr && gtk_widget_get_visible(w->top)) {
+                this->key(n, key);
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     void connect_window(GraphicsWindow& w);
@@ -375,6 +395,7 @@ private:
     std::deque<WindowEventRecord> queue_;
     std::int64_t next_handle_ = 1;
     bool lost_ = false;
+    bool clipboard_unanswered_ = false;
     gulong closed_id_ = 0;
 };
 
@@ -520,14 +541,20 @@ void place_button_row(TextView& v, int height) {
     if (fits != static_cast<bool>(gtk_widget_get_visible(v.row))) gtk_widget_set_visible(v.row, fits);
 }
 
-// Shift+Esc is the abort key in every window of the program.
+// Shift+Esc is the abort key in every window of the program. What is
+// typed into a text window goes to the prompt (its text is read-only:
+// keys there would be lost); keys with Ctrl or Alt stay with the text
+// (copy, select all).
 gboolean on_text_key(GtkWidget*, GdkEventKey* key, gpointer data) {
-    if (key->keyval != GDK_KEY_Escape || (key->state & GDK_SHIFT_MASK) == 0) return FALSE;
     auto* v = static_cast<TextView*>(data);
-    WindowEventRecord e = record(EventKind::kHotKey, 0, 27);
-    e.modifiers = modifier_bits(key->state);
-    v->owner->push(e);
-    return TRUE;
+    if (key->keyval == GDK_KEY_Escape && (key->state & GDK_SHIFT_MASK) != 0) {
+        WindowEventRecord e = record(EventKind::kHotKey, 0, 27);
+        e.modifiers = modifier_bits(key->state);
+        v->owner->push(e);
+        return TRUE;
+    }
+    if ((key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0 || character_code(*key) == 0) return FALSE;
+    return v->owner->key_to_prompt(*key) ? TRUE : FALSE;
 }
 
 // Text window V is still on the X server (always, elsewhere).
@@ -592,6 +619,13 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
     const auto* x = static_cast<const XEvent*>(native);
     if (x->type != DestroyNotify || x->xdestroywindow.event != x->xdestroywindow.window) return GDK_FILTER_CONTINUE;
     GdkDisplay* display = gdk_display_get_default();
+    // GDK's hidden leader of the program's windows (the client leader the
+    // window manager groups them by) holds nothing and is never drawn in:
+    // its end is nobody's business. GDK keeps it as it was, so what still
+    // names it is answered by the server's refusal, which on_x_error lets
+    // pass.
+    GdkWindow* leader = gdk_display_get_default_group(display);
+    if (leader != nullptr && GDK_WINDOW_XID(leader) == x->xdestroywindow.window) return GDK_FILTER_REMOVE;
     GdkWindow* window = gdk_x11_window_lookup_for_display(display, x->xdestroywindow.window);
     if (window == nullptr || gdk_window_is_destroyed(window) || gdk_window_get_toplevel(window) != window ||
         GDK_WINDOW_XID(window) != x->xdestroywindow.window) {
@@ -842,17 +876,59 @@ bool GtkBackend::next_event(bool wait, WindowEventRecord& event) {
     return true;
 }
 
+// A request for the clipboard's text: GTK answers it exactly once, when
+// the owner answers or GTK gives up on it, which may be long after the
+// paste stopped waiting. The requests live in a list of the process (never
+// freed under GTK's feet); one whose paste stopped waiting is taken off
+// when its answer comes.
+struct ClipboardRequest {
+    bool answered = false;
+    bool waited_for = true;
+    bool bound = false;  // the paste's time is up
+    std::optional<std::string> text;
+};
+std::list<ClipboardRequest> g_clipboard_requests;
+
+void on_clipboard_text(GtkClipboard*, const gchar* text, gpointer data) {
+    auto* request = static_cast<ClipboardRequest*>(data);
+    if (!request->waited_for) {
+        g_clipboard_requests.remove_if([&](const ClipboardRequest& r) { return &r == request; });
+        return;
+    }
+    request->answered = true;
+    if (text != nullptr) request->text = std::string(text);
+}
+
+gboolean on_clipboard_bound(gpointer data) {
+    static_cast<ClipboardRequest*>(data)->bound = true;
+    return G_SOURCE_REMOVE;
+}
+
+// The text is asked for and the events pumped (recorded as always: keys
+// and picks that come meanwhile are taken afterwards) until the answer
+// comes or kPasteWaitMs have passed: an owner that does not answer never
+// holds the dialogue.
 std::optional<std::string> GtkBackend::clipboard_text() {
+    clipboard_unanswered_ = false;
     if (lost()) return std::nullopt;
-    // The wait is a loop of GTK's own, until the owner of the clipboard
-    // answers: guarded as every pump.
-    gchar* text = nullptr;
-    auto wait = [&] { text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)); };
+    ClipboardRequest& request = g_clipboard_requests.emplace_back();
+    const guint timer = g_timeout_add(kPasteWaitMs, on_clipboard_bound, &request);
+    auto wait = [&] {
+        gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), on_clipboard_text, &request);
+        while (!request.answered && !request.bound && !lost()) gtk_main_iteration_do(TRUE);
+    };
     pump_guarded(wait);
-    if (text == nullptr) return std::nullopt;
-    std::string result(text);
-    g_free(text);
-    return result;
+    // Lost: GTK's objects are touched no more, and the request stays.
+    if (lost()) return std::nullopt;
+    if (!request.bound) g_source_remove(timer);
+    if (!request.answered) {
+        request.waited_for = false;  // its answer, when it comes, takes it off
+        clipboard_unanswered_ = true;
+        return std::nullopt;
+    }
+    std::optional<std::string> text = std::move(request.text);
+    g_clipboard_requests.remove_if([&](const ClipboardRequest& r) { return &r == &request; });
+    return text;
 }
 
 void GtkBackend::beep() {
@@ -952,6 +1028,9 @@ bool GtkBackend::text_create(int t, const TextWindowSpec& spec) {
     v->t = t;
     v->top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(v->top), utf8(spec.title).c_str());
+    // Shown (again, after the user closed it) it leaves the keyboard where
+    // it is: with the prompt the user types at.
+    gtk_window_set_focus_on_map(GTK_WINDOW(v->top), FALSE);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     // Plain scroll bars, without the fading ones' animation: a window

@@ -22,9 +22,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +176,21 @@ struct PrinterState {
         std::uint32_t rgb = 0;
     };
     std::vector<PendingPixel> pending_pixels;
+    // The last polyline, not yet on the page: one drawn next over exactly
+    // its points, in its style and at least as wide, covers it on paper (as
+    // in the window), so it is left out; a viewer that smooths the edges of
+    // a PDF's lines would otherwise mix its colour into the later one's.
+    struct PendingStroke {
+        std::vector<int> x, y;
+        std::array<int, 3> pen{};
+        [[nodiscard]] bool covered_by(std::span<const int> x2, std::span<const int> y2,
+                                      std::span<const int, 3> pen2) const {
+            return !x.empty() && pen2[1] == pen[1] && std::max(pen2[2], 1) >= std::max(pen[2], 1) &&
+                   std::equal(x.begin(), x.end(), x2.begin(), x2.end()) &&
+                   std::equal(y.begin(), y.end(), y2.begin(), y2.end());
+        }
+    };
+    PendingStroke pending_stroke;
 };
 
 // The lines of a hardcopy page: the text's block height (its cell is

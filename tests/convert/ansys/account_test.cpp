@@ -302,7 +302,8 @@ TEST(AnsysAccount, ElementsWriteAnsysLeavesOutFailTheRun) {
     for (int k = 1; k <= 9; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
     for (int k = 1; k <= 9; ++k) m.push_back({"GCOORD", {float(k), float((k - 1) % 3), float((k - 1) / 3), 0}});
     // A 9-node shell (SHELL-9NODES) and a beam of nodes 1 and 2 whose
-    // geometry reference is 0.
+    // geometry and material references are 0: the census finds the beam
+    // of the file naming no material.
     m.push_back({"GELMNT1", {1, 1, 61, 0, 1, 3, 9, 7, 2, 6, 8, 4, 5}});
     m.push_back({"GELMNT1", {2, 2, 15, 0, 1, 2}});
     m.push_back({"GELREF1", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
@@ -315,7 +316,11 @@ TEST(AnsysAccount, ElementsWriteAnsysLeavesOutFailTheRun) {
     EXPECT_TRUE(has(r.out, "  properties, element type 15 (BEAM-2NODES)\n     " + entry(std::string(), "-", 0, 1)))
         << r.out;
     EXPECT_TRUE(has(r.out, "written without real constants, no geometry reference")) << r.out;
-    EXPECT_TRUE(has(r.out, "WRITE ANSYS did not carry all it read: 2 items left out are not harmless.")) << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "1 left out: names a material that was not written\n"
+                    "             the first: element 2 names material 0"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "WRITE ANSYS did not carry all it read: 3 items left out are not harmless.")) << r.out;
     EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ")) << r.out;
     EXPECT_TRUE(fs::exists(dir.file("back.cdb")));
 }
@@ -778,7 +783,8 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     EXPECT_EQ(r.exit_code, 1) << r.out;
     for (const std::string& line : std::vector<std::string>{
              "1 left out: no ANSYS line of this converter holds them", "anisotropic membrane materials (MORSMEL)",
-             "node temperatures (BNTEMP)", "1 left out: an element's material is not written: material 0 given",
+             "node temperatures (BNTEMP)",
+             "2 left out: names a material that was not written\n             the first: element 1 names material 0",
              "1 left out: the fixations of an element's ends are not translated",
              entry("  nodes, orientation nodes made for beams", "-", 1, 0),
              "Translation to ANSYS      completed\n     with items left out: its account below lists them."})

@@ -836,7 +836,8 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     for (const char* line : {"  elements, element type 61 (SHELL-9NODES)       272         0       272",
                              "      272 left out: not translated", "  properties, element type 15 (BEAM-2NODES)",
                              "      1280 left out: written without real constants, no geometry reference",
-                             "WRITE ANSYS did not carry all it read: 1552 items left out are not"})
+                             "1280 left out: names a material that was not written",
+                             "WRITE ANSYS did not carry all it read: 2832 items left out are not"})
         EXPECT_TRUE(has(r.out, line)) << line << r.out;
     EXPECT_TRUE(has(r.out, "ONE CONVERSION DID NOT CARRY ALL IT READ")) << r.out;
     // The nodes of the model and an orientation node for each beam, which

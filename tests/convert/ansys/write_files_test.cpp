@@ -84,6 +84,29 @@ TEST(WriteAnsysRealConstants, ValuesNoRealConstantHoldsAreCounted) {
     EXPECT_FALSE(has(s.out, "beam properties (GBEAMG) as real constants")) << s.out;
 }
 
+// The older release writes the element types its elements name: a truss
+// is a LINK8 of type 8, which it defines (it has no BEAM188, type 7).
+// Before, its ET lines stopped at type 6 and the trusses named a type no
+// line gave: READ ANSYS of the file left them out.
+TEST(WriteAnsysRealConstants, TrussesOfTheOlderReleaseHaveTheirType) {
+    TempDir dir;
+    write_file(
+        dir.file("model.cdb"),
+        "/PREP7\nET,1,8\nR,1,0.005\nMP,EX,1,2.1E11\nN,1,0,0,0\nN,2,1,0,0\nN,3,2,0,0\n"
+        "EBLOCK,19,SOLID\n(19i8)\n"
+        "       1       1       1       0       0       0       0       0       2       0       1       1       2\n"
+        "       1       1       1       0       0       0       0       0       2       0       2       2       3\n"
+        "      -1\nD,1,ALL,0\nF,3,FX,100\nFINISH\n");
+    const RunResult w = batch_run(dir, " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' back 1 0 2 1 1 ' ' 0 0\n");
+    ASSERT_EQ(w.exit_code, 0) << w.out;
+    const std::string main = read_file(dir.file("back.cdb"));
+    EXPECT_TRUE(has(main, "\net,  8,   8\n")) << main;
+    EXPECT_FALSE(has(main, "\net,  7,")) << main;
+    const RunResult r = batch_run(dir, " READ ANSYS ' ' back.cdb 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(records_named(read_kif(dir.file("out.KIF")), "GELMNT1").size(), 2u);
+}
+
 // A rerun of READ ANSYS of the .cdb and WRITE ANSYS of it: every file of
 // the set the WRITE replaces is said (the .inp too), a loadcase file of
 // loads replaced by one without is said distinctly, and so is a .bak of

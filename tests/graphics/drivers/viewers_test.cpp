@@ -775,5 +775,42 @@ TEST_F(WindowAndPrint, EveryPictureMatchesThePostScriptDriversRendering) {
     }
 }
 
+// The pixels of IMG whose green stands out of red and blue by more than a
+// sixth of full scale (green ink, or a grey with green mixed into it).
+long green_pixels(const Image& img) {
+    long n = 0;
+    for (std::size_t i = 0; i + 2 < img.v.size(); i += 3) {
+        if (img.v[i + 1] - std::max(img.v[i], img.v[i + 2]) > 40.0f) ++n;
+    }
+    return n;
+}
+
+// The hollow polygon (style 2) is outlined in green and then in black over
+// the same points: the window and the PostScript show the black line
+// alone, and so does the printed page, as a viewer shows it (pdftoppm
+// smooths the edges of lines: a green line beneath would show through).
+// Nothing else on the polygons' page is green.
+TEST_F(WindowAndPrint, TheHollowPolygonsOutlineIsBlackOnPaperAsInTheWindow) {
+    for (const char* tool : {"gs", "pdftoppm"}) {
+        if (!have(tool)) GTEST_SKIP() << tool << " is not installed (ghostscript, poppler-utils): the outline is not looked at";
+    }
+    std::string out;
+    ASSERT_TRUE(write_reference(out, "files window print")) << out;
+    const std::string ref = dir.file("ref");
+    ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r130 -dFirstPage=2 -dLastPage=2 -sOutputFile=" +
+                      dir.file("ps.ppm") + " " + ref + "/reference.ps && pdftoppm -r 122 -f 2 -l 2 " + ref +
+                      "/reference_print.pdf " + dir.file("pdf"),
+                  out, dir.path().string()),
+              0)
+        << out;
+    Image postscript, window, page;
+    ASSERT_TRUE(read_ppm(dir.file("ps.ppm"), postscript));
+    ASSERT_TRUE(read_png(ref + "/reference_window_2.png", window));
+    ASSERT_TRUE(read_ppm(dir.file("pdf-2.ppm"), page));
+    EXPECT_EQ(green_pixels(postscript), 0) << "the PostScript";
+    EXPECT_EQ(green_pixels(window), 0) << "the window";
+    EXPECT_EQ(green_pixels(page), 0) << "the printed page";
+}
+
 }  // namespace
 }  // namespace brx::graphics

@@ -407,6 +407,30 @@ TEST_F(WindowLayerTest, PasteGivesOneCharacterPerCallAndNeverALineEnd) {
     EXPECT_EQ(input(0).result.value, '!');
 }
 
+// A control character in a pasted text (Ctrl+A, Ctrl+C, Esc, DEL, one of
+// the upper half) comes as its escape, never as the key of that code: a
+// pasted Ctrl+C is no abort, a pasted Ctrl+A no pick; pasted_control gives
+// the character back, and nothing else is taken for one. The same in the
+// run taken in one step.
+TEST_F(WindowLayerTest, PastedControlCharactersComeAsTheirEscapes) {
+    make(1, 40, 30);
+    offscreen_set_clipboard("a\x01\x03\x1b\x7f\u0085z");
+    offscreen_push(ev(EventKind::kPaste));
+    std::vector<int> got;
+    for (int k = 0; k < 7; ++k) {
+        const Input in = input(0);
+        ASSERT_EQ(in.result.kind, 2);
+        got.push_back(in.result.value);
+    }
+    EXPECT_EQ(got, (std::vector<int>{'a', pasted_control_escape(1), pasted_control_escape(3), pasted_control_escape(27),
+                                     pasted_control_escape(127), pasted_control_escape(0x85), 'z'}));
+    for (const int c : {1, 3, 27, 127, 0x85}) EXPECT_EQ(pasted_control(pasted_control_escape(c)), c);
+    for (const int c : {0, int{'a'}, 0x85, 0xe9, 0x20ac}) EXPECT_EQ(pasted_control(c), -1) << c;
+    offscreen_push(ev(EventKind::kPaste));
+    const std::vector<int> run = utf8_code_points(traw_win_waiting_text());
+    EXPECT_EQ(run, got);
+}
+
 // The characters already waiting, taken in one step: a paste (Ctrl+V or
 // the paste key) and the printable keys behind it, in order, up to the
 // first event that is no printable character, which the next input call

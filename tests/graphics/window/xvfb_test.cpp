@@ -6,13 +6,16 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +243,49 @@ TEST_F(GtkBackendTest, ClipboardTextIsRead) {
         milliseconds(2000));
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, "first line\nsecond line\n");
+}
+
+// An owner of the clipboard that does not answer (xclip, stopped once it
+// holds it): the text is waited for kPasteWaitMs, not for GTK's own half
+// minute and more, and the backend says the owner did not answer; an
+// owner that answers is read as before, the late answer to the first
+// request notwithstanding.
+TEST_F(GtkBackendTest, ClipboardOwnerThatDoesNotAnswerIsNotWaitedForLong) {
+    brx::test::TempDir dir;
+    brx::test::write_file(dir.file("clip"), "held");
+    const std::string start = "xclip -quiet -selection clipboard -i '" + dir.file("clip") + "' >/dev/null 2>&1 & echo $! >'" +
+                              dir.file("pid") + "'";
+    ASSERT_EQ(run_tool({"sh", "-c", start}, {}, milliseconds(3000), false).exit_code, 0);
+    const int owner = std::atoi(brx::test::read_file(dir.file("pid")).c_str());
+    ASSERT_GT(owner, 0);
+    std::optional<std::string> text;
+    poll_until(
+        [&] {
+            text = backend_->clipboard_text();
+            return text == "held";
+        },
+        milliseconds(5000));
+    ASSERT_EQ(text, "held");
+    EXPECT_FALSE(backend_->clipboard_unanswered());
+    ASSERT_EQ(::kill(owner, SIGSTOP), 0);
+    const auto asked = std::chrono::steady_clock::now();
+    text = backend_->clipboard_text();
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    ::kill(owner, SIGKILL);
+    ::kill(owner, SIGCONT);
+    EXPECT_FALSE(text.has_value());
+    EXPECT_TRUE(backend_->clipboard_unanswered());
+    EXPECT_GE(waited, milliseconds(kPasteWaitMs));
+    EXPECT_LT(waited, milliseconds(kPasteWaitMs + 8000)) << "the paste waited for the owner";
+    ASSERT_EQ(run_tool({"xclip", "-selection", "clipboard"}, "again", milliseconds(3000), false).exit_code, 0);
+    poll_until(
+        [&] {
+            text = backend_->clipboard_text();
+            return text == "again";
+        },
+        milliseconds(5000));
+    EXPECT_EQ(text, "again");
+    EXPECT_FALSE(backend_->clipboard_unanswered());
 }
 
 TEST_F(GtkBackendTest, CloseBoxAsksAndDestructionTells) {
