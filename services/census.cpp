@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/recio.h"
+#include "resultdata/batchget.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "services/internal/refcheck.h"
@@ -64,27 +65,69 @@ void add_problems(OutputCensus& census, const std::vector<ReferenceProblem>& pro
 constexpr int kWalkRoom = 65536;
 constexpr std::size_t kHeldMost = 65536;
 
+// The records of data group TYPE (of one reference value, up to RANGE) got
+// by their reference values in runs, not by a walk: the look-ups of a
+// flush in between move no walk. Each record to USE.
+template <class Use>
+void records_by_reference(const std::string& type, int range, Use use) {
+    RecordRun run;
+    std::vector<float> w(kWalkRoom, 0.0f);
+    for (int first = 1; first <= range; first += kRecordRunMost) {
+        const int count = std::min(kRecordRunMost, range - first + 1);
+        get_record_run(type, first, count, kWalkRoom, run);
+        for (int r = first; r < first + count; ++r) {
+            if (run.was_got(r)) {
+                use(run.record(r));
+                continue;
+            }
+            const std::array<int, 1> ref{r};
+            int nw = 0, ierr = 0;
+            GRES73(type, nw, ref, 1, w, kWalkRoom, ierr);
+            if (ierr == 0 || ierr == rc::kLongerThanBuffer)
+                use(std::span<const float>(w).first(static_cast<std::size_t>(std::clamp(nw, 0, kWalkRoom))));
+        }
+    }
+}
+
 // The references of every record of the selected superelement that names
-// something, resolved in it: 0, or the status of a walk that failed.
+// something, resolved in it: 0, or the status of a walk that failed. A
+// data group of one reference value is read by its reference values, and
+// what it names resolved in pieces as it goes; any other is walked whole
+// before its references are resolved (a look-up would move its walk).
 int working_file_references(OutputCensus& census) {
     refs::References references;
     refs::WorkingTargets targets;
     std::vector<ReferenceProblem> found;
     std::vector<float> w(kWalkRoom, 0.0f);
     for (const refs::Naming& n : refs::naming_types()) {
-        int st = SFIR73(n.type, 0);
+        const std::string type(n.type);
+        int ind = 0, nref = 0, irec = 0, ist = 0;
+        IDGR73(type, ind, nref, irec, ist);
+        if (ind == 0) continue;
+        if (nref <= 1 && irec != 5) {
+            int nrec = 0, gn = 0, gst = 0;
+            std::array<int, 3> range{};
+            GNRC73(type, nrec, range, gn, gst);
+            if (gst < 0) return gst;
+            records_by_reference(type, nref == 0 ? nrec : range[0], [&](std::span<const float> r) {
+                references.record(n.type, r);
+                if (references.held() >= kHeldMost) references.flush(targets, found);
+            });
+            continue;
+        }
+        int st = SFIR73(type, 0);
         if (st == rc::kEndOfDataGroup || st == rc::kNoPointerTable || st == rc::kUnknownDataGroup) continue;
         if (st < 0) return st;
         for (;;) {
-            FixedText id(8, n.type);
+            FixedText id(8, type);
             int nw = 0, maxnw = kWalkRoom, ierr = 0;
             GREC73(id, nw, w, maxnw, ierr);
             if (ierr < 0 || ierr == rc::kTemporaryTable) return ierr;
             if (ierr != 0 && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent && ierr != rc::kLongerThanBuffer)
                 break;
             references.record(n.type, std::span<const float>(w).first(static_cast<std::size_t>(std::clamp(nw, 0, kWalkRoom))));
-            if (references.held() >= kHeldMost) references.flush(targets, found);
         }
+        references.flush(targets, found);
     }
     add_problems(census, found);
     add_problems(census, references.resolve(targets));

@@ -48,10 +48,10 @@ using CensusRules = std::span<const CensusRule>;
 // item left out.
 enum class CensusReferences : int { kChecked, kNotChecked };
 
-// Where a converter's census leaves the references unchecked for now: each
-// for a fault of its own conversion that good files meet (the account would
-// fail them), switched to kChecked where the fault is mended. All in this
-// one place.
+// Whether each converter's census checks the references of what it wrote,
+// all in this one place: a converter with a fault of its own that good
+// files meet (its account would fail them) is set to kNotChecked here, with
+// the fault named, until the fault is mended.
 inline constexpr CensusReferences kReadAnsysReferences = CensusReferences::kChecked;
 inline constexpr CensusReferences kReadPatranReferences = CensusReferences::kChecked;
 inline constexpr CensusReferences kConvertSacsReferences = CensusReferences::kChecked;

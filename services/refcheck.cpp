@@ -10,6 +10,8 @@
 //    the number named; a data group of no reference values (materials,
 //    beam sections) is walked once, when a record first names one of it.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -208,6 +210,29 @@ int result_points(std::span<const float> w) {
     return with_values;
 }
 
+// Whether the text lines of a text record W of data type TYPE (TEXT, DATE
+// or a text description) lie as the record says: each line a word of its
+// characters x 256 + its words (this one included), the lines one after
+// another from word 6 (TEXT, DATE) or 5 (a description), as many as the
+// record counts (word 4; a description's words 3 and 4 for its name and
+// its text lines, each as lines x 100 + characters), ending within the
+// record. A record cut and taken up again in the middle of a line does not.
+bool text_lines_hold(std::string_view type, std::span<const float> w) {
+    const bool plain = type == "TEXT" || type == "DATE";
+    const int nw = std::min(word_number(w, 1), static_cast<int>(w.size()));
+    const int lines = plain ? word_number(w, 4) : word_number(w, 3) / 100 + word_number(w, 4) / 100;
+    if (lines < 0) return false;
+    int at = plain ? 6 : 5;
+    for (int k = 0; k < lines; ++k) {
+        if (at > nw) return false;
+        const std::int32_t head = std::bit_cast<std::int32_t>(w[static_cast<std::size_t>(at - 1)]);
+        const int words = head % 256, chars = head / 256;
+        if (head < 0 || words < 1 || chars > 4 * (words - 1) || at + words - 1 > nw) return false;
+        at += words;
+    }
+    return true;
+}
+
 // The records of RUN read back into REFERENCES: a run of one reference
 // value in runs of records got at once, any other record by GRES73 (a
 // chain of records of one identification to its end).
@@ -229,6 +254,10 @@ void read_back(const WrittenRun& run, WorkingTargets& reader, References& refere
         const int st = reader.get(type, r, std::max(run.nref, 1));
         if (st != 0 || reader.got().empty()) {
             references.unread(type, r[0], st);
+            continue;
+        }
+        if (irec == 4 && !text_lines_hold(type, reader.got())) {
+            references.unread(type, r[0], rc::kRecordDestroyed);
             continue;
         }
         references.record(type, reader.got());
@@ -292,7 +321,7 @@ std::vector<ReferenceProblem> check_written_references() {
 void report_reference_problems(std::span<const ReferenceProblem> problems) {
     if (problems.empty()) return;
     constexpr std::size_t kShown = 12;
-    MSGPUT("ERROR: WHAT THE COMMAND WROTE NAMES WHAT THE WORKING FILE DOES NOT HOLD:");
+    MSGPUT("ERROR: THE RECORDS THE COMMAND WROTE DO NOT HOLD TOGETHER:");
     for (std::size_t k = 0; k < std::min(problems.size(), kShown); ++k)
     {
         const std::string line = "  " + printable(problems[k].what);

@@ -114,7 +114,7 @@ TEST(References, ADanglingReferenceFailsTheCommandAndLeavesTheWorkingFile) {
             SCOPED_TRACE(how);
             const RunResult r = batch_run(dir, kOpenOld + job + " WRITE KIF-FORMATTED ' ' after ALL\n");
             EXPECT_NE(r.exit_code, 0) << r.out;
-            EXPECT_TRUE(contains(r.out, "WHAT THE COMMAND WROTE NAMES WHAT THE WORKING FILE DOES NOT HOLD:")) << r.out;
+            EXPECT_TRUE(contains(r.out, "THE RECORDS THE COMMAND WROTE DO NOT HOLD TOGETHER:")) << r.out;
             EXPECT_TRUE(contains(r.out, d.message)) << r.out;
             EXPECT_TRUE(contains(r.out, std::string(d.name) == "BNLOAD" ? " names node 9" : d.message)) << r.out;
             EXPECT_TRUE(contains(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;

@@ -5,14 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "datastore/datastore.h"
+#include "resultdata/dgroups.h"
+#include "resultdata/records.h"
+#include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 #include "services/census.h"
 #include "services/internal/refcheck.h"
 #include "services/references.h"
+#include "services/services.h"
 #include "tests/cmdinput/session.h"
 #include "tests/support/kif_records.h"
 
@@ -179,6 +187,89 @@ TEST_F(FormattedReferences, HierarchyEntryNotReachedFromTheTop) {
     const std::vector<OutputCensus::Unresolved> u = unresolved(top);
     ASSERT_EQ(u.size(), 1u);
     EXPECT_EQ(u[0].first, "HIERARCH 3 is not reached from the top of the hierarchy");
+}
+
+// The check of what a command wrote, on a working file of its own: the
+// records put since begin_checked_command are read back in the
+// superelement they were saved under, and only those.
+class WrittenReferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_services();
+        reset_resultdata();
+        reset_datastore();
+        session = std::make_unique<test::CommandSession>("", false);
+        Word lengt = 400000, nwr = 256;
+        IDHS00("LENGT", lengt, 1);
+        IDHS00("NWR", nwr, 1);
+        const std::vector<int> mcdfu = {10, 20};
+        const std::vector<int> mmdfu = {-31, -32, -33, -34};
+        int ncda = 30, istat = -99;
+        KIFTOL(6, 6, ncda, mcdfu, 4, mmdfu, istat);
+        ASSERT_EQ(istat, 0);
+        FixedText st(8, "NEW");
+        OPEN73(1, dir.path().string() + "/", "W1", ".KIN", st);
+        ASSERT_EQ(st.trimmed(), "EMPTY");
+        int in = 1, out = 1, ierr = -99;
+        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+        ASSERT_GE(ierr, 0);
+    }
+    void TearDown() override {
+        reset_services();
+        reset_resultdata();
+        reset_datastore();
+        session.reset();
+    }
+    void put(const std::string& name, std::vector<float> words) {
+        int maxnw = static_cast<int>(words.size()), ierr = -99;
+        PRES73(name, static_cast<int>(words.size()), words, maxnw, ierr);
+        ASSERT_GE(ierr, 0) << name;
+    }
+    void save() {
+        const int ps = PSEL73(1);
+        ASSERT_TRUE(ps == 0 || ps == rc::kReferenceExists) << ps;
+    }
+    std::vector<std::string> problems() {
+        std::vector<std::string> out;
+        for (const ReferenceProblem& p : check_written_references()) out.push_back(p.what);
+        return out;
+    }
+    test::TempDir dir;
+    std::unique_ptr<test::CommandSession> session;
+};
+
+TEST_F(WrittenReferences, WhatTheCommandWroteIsReadBackAndOnlyThat) {
+    // Written before the command: a node and a material; an element that
+    // names node 7, which is not there, stands unchecked.
+    put("GNODE", {5, 1, 1, 6, 0});
+    put("MISOSEL", {5, 1, 2.1e11f, 0.3f, 7850});
+    put("GELMNT1", {7, 1, 1, 15, 0, 1, 7});
+    save();
+    // The command: an element of node 1 naming material 1 (both there),
+    // and a text description whose lines do not lie as it says.
+    begin_checked_command();
+    put("GNODE", {5, 2, 2, 6, 0});
+    put("GELMNT1", {7, 2, 2, 15, 0, 1, 2});
+    put("GELREF1", {13, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(problems(), std::vector<std::string>{}) << "nothing is checked before the superelement is saved";
+    begin_checked_command();
+    put("GELREF1", {13, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    save();
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+    begin_checked_command();
+    // One name line of 8 characters (3 words), then a text line whose head
+    // says 19 words where the record holds 3.
+    const auto packed = [](std::int32_t v) { return std::bit_cast<float>(v); };
+    std::vector<float> text = {10, 1, 108, 164, packed(8 * 256 + 3), packed(0x45444f4e), packed(0x20202031),
+                               packed(64 * 256 + 19), packed(0x54584554), packed(0x20202020)};
+    put("TDNODE", text);
+    put("GELMNT1", {7, 3, 3, 15, 0, 1, 2});
+    put("GELREF1", {13, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    save();
+    EXPECT_EQ(problems(), (std::vector<std::string>{"TDNODE 1 does not read back (status 7356)",
+                                                    "GELREF1 3 names material 4"}));
+    // The check leaves the selection as it found it.
+    EXPECT_EQ(input_file_info().number, 1);
 }
 
 TEST(ReferenceLedger, WhatIsWrittenAndWhatIsNamed) {
