@@ -197,7 +197,8 @@ std::string_view shape_class(int shape) {
 // their numbers; an element's property (card 1, PID; 0 names none), of the
 // kind of element its shape is; a property's material (IV; a matrix
 // property, a spring's or damper's, holds its values itself and names
-// none); a load's node or element (its ID), by its load case. As the
+// none); a load's node or element (its ID, by its load case; a node
+// mass's node its IV). As the
 // census of the working file holds them, references to a kind of item the
 // file holds none of (a model without materials or properties at all) are
 // not held against it: they are handed to the ledger at the end, when the
@@ -228,6 +229,8 @@ public:
         case 6:
         case 11:
         case 93: refs_.push_back({ReferenceKind::kLoad, iv, ReferenceKind::kElement, id, {}, false}); break;
+        // An Intergraph node mass: its node is the header's IV (its ID 0).
+        case 92: refs_.push_back({ReferenceKind::kLoad, id, ReferenceKind::kNode, iv, {}, false}); break;
         default: break;
         }
     }
@@ -282,7 +285,7 @@ OutputCensus neutral_file_census(const std::string& path, int kind, int& status)
         }
         const int it = h[0], kc = h[3], n3 = h[6];
         const bool named = it == 1 || it == 2 || it == 3 || it == 4 || it == 6 || it == 7 || it == 8 || it == 11 ||
-                           it == 21 || it == 93;
+                           it == 21 || it == 92 || it == 93;
         for (int k : {1, 2, 4, 8})
             if (named && !header_field(card, k, h[static_cast<std::size_t>(k)])) {
                 status = 1;

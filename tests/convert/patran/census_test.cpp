@@ -124,6 +124,130 @@ TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
     EXPECT_EQ(st, 1);
 }
 
+// What the packets of a neutral file name, one small hand-made file a
+// reference kind, counted by the scanner: each reference that does not
+// resolve is an unresolved line of the census, named by its first item; a
+// file whose references all resolve has none. A model holding no material
+// or no property at all is not held against its elements (as the census of
+// the working file).
+TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
+    // Nodes 1-4; bar 1 of property 7, quadrilateral 2 of property 8;
+    // material 1; property 7 a bar's, 8 a shell's, both of material 1; a
+    // force on node 1 and a temperature of element 2; then MORE.
+    const auto patran = [](const std::string& more) {
+        Neutral n;
+        n.title("refs").summary(4, 2);
+        n.node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 7)).ints({1, 2, 0, 0});
+        n.header(2, 2, 4, 2).card(element_card(4, 0, 8)).ints({1, 2, 3, 4});
+        n.material(1, 1, std::vector<double>(96, 0.0));
+        n.header(4, 7, 1, 1, 2, 2, 1, 2).reals({0, 0.1});
+        n.header(4, 8, 1, 1, 4, 4, 0, 2).reals({0, 0.02});
+        n.header(7, 1, 1, 2).card(i8({0}) + "100000").reals({5});
+        n.header(11, 2, 1, 1, 1).reals({20});
+        return n.text() + more + Neutral().end().text();
+    };
+    // The Intergraph file of nodes 1-2 and bar 1 without property, then MORE.
+    const auto intergraph = [](const std::string& more) {
+        Neutral n;
+        n.title("refs").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 0)).ints({1, 2, 0, 0});
+        return n.text() + more + Neutral().end().text();
+    };
+    const auto bar = [](int id, int pid) {
+        return Neutral().header(2, id, 2, 2).card(element_card(2, 1, pid)).ints({3, 4, 0, 0}).text();
+    };
+    const auto beam_property = [](int pid, int material, int config = 1) {
+        return Neutral().header(4, pid, material, 1, 2, 2, config, 2).reals({0, 0.1}).text();
+    };
+    struct Case {
+        const char* what;
+        int kind;
+        std::string text;
+        std::vector<std::string> unresolved;  // "kind, label: reason (the first: what)"
+    };
+    const Case cases[] = {
+        {"PATRAN: every reference resolves", kPatranKind, patran(""), {}},
+        {"an element's property not written",
+         kPatranKind,
+         patran(bar(3, 9)),
+         {"elements, section references: names a section that was not written (the first: element 3 names "
+          "section 9)"}},
+        {"a bar given a shell's property",
+         kPatranKind,
+         patran(bar(3, 8)),
+         {"elements, section references: names a section that does not fit it (the first: element 3 names "
+          "section 8 (shell where bar is needed))"}},
+        {"a property's material not written",
+         kPatranKind,
+         patran(bar(3, 9) + beam_property(9, 5)),
+         {"properties, material references: names a material that was not written (the first: section 9 names "
+          "material 5)"}},
+        {"a beam property of material 0",
+         kPatranKind,
+         patran(bar(3, 9) + beam_property(9, 0)),
+         {"properties, material references: names a material that was not written (the first: section 9 names "
+          "material 0)"}},
+        {"a point mass's property holds its values itself", kPatranKind, patran(bar(3, 9) + beam_property(9, 0, 13)),
+         {}},
+        {"a force on a node not written",
+         kPatranKind,
+         patran(Neutral().header(7, 6, 1, 2).card(i8({0}) + "100000").reals({5}).text()),
+         {"loads, node references: names a node that was not written (the first: load 1 names node 6)"}},
+        {"a displacement on a node not written",
+         kPatranKind,
+         patran(Neutral().header(8, 6, 2, 2).card(i8({0}) + "100000").reals({0}).text()),
+         {"loads, node references: names a node that was not written (the first: load 2 names node 6)"}},
+        {"a temperature of an element not written",
+         kPatranKind,
+         patran(Neutral().header(11, 6, 1, 1, 1).reals({20}).text()),
+         {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
+        {"a distributed load on an element not written",
+         kPatranKind,
+         patran(Neutral().header(6, 6, 1, 2).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6}).text()),
+         {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
+        {"an element number written twice",
+         kPatranKind,
+         patran(bar(2, 7)),
+         {"elements, element numbers: is written twice under one number (the first: element 2 is written twice)"}},
+        {"a node number written twice",
+         kPatranKind,
+         patran(Neutral().node(3, 5, 5, 5).text()),
+         {"nodes, node numbers: is written twice under one number (the first: node 3 is written twice)"}},
+        {"an element number a 4-byte real does not hold",
+         kPatranKind,
+         patran(bar(16777217, 7)),
+         {"elements, element numbers: has a number a 4-byte real does not hold exactly (the first: element "
+          "16777217 lies outside 1 to 16777216)"}},
+        {"the largest element number a 4-byte real holds", kPatranKind, patran(bar(16777216, 7)), {}},
+        {"Intergraph: a line load and a node mass on what was written",
+         kIntergraphKind,
+         intergraph(Neutral().header(93, 1, 1, 3).card("000000").card("X").reals({1, 1, 0, 0}).text() +
+                    Neutral().header(92, 0, 2, 2).reals({1, 1, 1, 0, 0}).reals({0, 0, 0, 0}).text()),
+         {}},
+        {"Intergraph: a line load on an element not written",
+         kIntergraphKind,
+         intergraph(Neutral().header(93, 6, 1, 3).card("000000").card("X").reals({1, 1, 0, 0}).text()),
+         {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
+        {"Intergraph: a node mass on a node not written",
+         kIntergraphKind,
+         intergraph(Neutral().header(92, 0, 6, 2).reals({1, 1, 1, 0, 0}).reals({0, 0, 0, 0}).text()),
+         {"loads, node references: names a node that was not written (the first: load 0 names node 6)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brx::test::write_file(dir_.file("refs.neu"), c.text);
+        int st = -1;
+        const OutputCensus census = neutral_file_census(dir_.file("refs.neu"), c.kind, st);
+        EXPECT_EQ(st, 0);
+        std::vector<std::string> got;
+        for (const OutputCensus::Unresolved& u : census.unresolved_references())
+            got.push_back(std::string(account_kind_name(u.kind)) + ", " + u.label + ": " + u.reason + " (the first: " +
+                          u.first + ")");
+        EXPECT_EQ(got, c.unresolved);
+    }
+}
+
 // Eight nodes at the corners of a unit cube, the first four in cylindrical
 // frame 9 about the z axis; a shell, a hexahedron, two beams and a spring;
 // a pipe section (GPIPE with its GBEAMG) for both beams, one of which has
