@@ -18,6 +18,7 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "cmdinput/cmdinput.h"
+#include "commands/internal/mergedefs.h"
 #include "commands/internal/state.h"
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
@@ -39,10 +40,11 @@ bool starts(std::string_view name, std::string_view head) { return name.substr(0
 
 // How a record of the merged file is handled.
 enum class Handling {
-    Shifted,    // merged with its numbers shifted
-    Unchanged,  // merged as it stands
-    IfAbsent,   // merged when the working file has no record of its reference yet
-    Compared,   // an element: compared with the working file's
+    Shifted,     // merged with its numbers shifted
+    Unchanged,   // merged as it stands
+    IfAbsent,    // merged when the working file has no record of its reference yet
+    Compared,    // an element: compared with the working file's
+    Definition,  // brought across before the records (MergedDefinitions)
     Ignored,
 };
 
@@ -61,7 +63,7 @@ Kind classify(std::string_view name) {
     if (starts(name, "RV")) return {Handling::Shifted};
     if (name == "RDSERIES" || name == "RDMLFACT" || name == "RBLODCMB" || name == "RDRESCMB")
         return {Handling::Shifted};
-    if (name == "RDNODREA" || name == "RDNODBOC") return {Handling::IfAbsent};
+    if (MergedDefinitions::holds(name)) return {Handling::Definition};
     if (starts(name, "RD") || starts(name, "RS") || starts(name, "SCON")) return {Handling::Ignored};
     if (name == "GELMNT1") return {Handling::Compared};
     if (name == "GSETMEMB") return {Handling::Ignored};
@@ -179,18 +181,6 @@ private:
     std::vector<float> buf_ = std::vector<float>(kMaxWords);
 };
 
-// A record put into the working file: 0 or the failing status.
-int put(std::string_view name, const Record& rec, int nw, bool wide) {
-    int maxw = nw, ierr = 0;
-    if (wide) {
-        PRES73_D(name, nw, std::span<const double>(rec.data(), static_cast<std::size_t>(nw)), maxw, ierr);
-    } else {
-        std::vector<float> f(rec.begin(), rec.begin() + nw);
-        PRES73(name, nw, f, maxw, ierr);
-    }
-    return ierr == 0 || ierr == rc::kOutsideTable || ierr == rc::kAlreadyEstablished ? 0 : ierr;
-}
-
 // The largest first reference value and the record count of NAME on the
 // selected superelement of the input file (0 when it has none).
 int largest(std::string_view name, int& nrec, int& st) {
@@ -219,7 +209,8 @@ void damaged(const std::string& file, std::string_view why, int st) {
 // file that holds one is not merged. RESULTS counts the records it would add
 // (results, series, loads; not the model, which is compared, nor its date).
 // 0, or the status that ends the command (reported).
-int check_file(int rd, std::string_view form, const std::string& file, bool single, int& results) {
+int check_file(int rd, std::string_view form, const std::string& file, bool single, int& results,
+               MergedDefinitions& defs) {
     results = 0;
     interface_input(rd, form);
     Reader reader;
@@ -251,7 +242,13 @@ int check_file(int rd, std::string_view form, const std::string& file, bool sing
             continue;
         }
         const Kind kind = classify(nm);
-        if (kind.how == Handling::Shifted || (kind.how == Handling::IfAbsent && nm != "DATE")) ++results;
+        if (kind.how == Handling::Shifted || nm == "RDNODREA" || nm == "RDNODBOC") ++results;
+        const std::span<const double> words(rec.data(), static_cast<std::size_t>(std::clamp(nw, 0, kMaxWords)));
+        defs.note_references(nm, words);
+        if (kind.how == Handling::Definition && !defs.take(nm, words, reader.wide())) {
+            damaged(file, "DATA " + nm + " HOLDS A RECORD TOO SHORT FOR ITS REFERENCES.", 0);
+            return kCommandFailed;
+        }
         if (kind.how == Handling::Shifted) {
             Record copy(rec.begin(), rec.begin() + std::max(nw, 0));
             if (!shift(nm, copy, nw, none)) {
@@ -318,7 +315,7 @@ void compare_element(const Record& rec, int nw, int rd, std::string_view form) {
 
 // MRGOFF: the records of the file open on RD merged into the selected
 // superelement of the working file. 0, or the failing status.
-int merge_file(int rd, std::string_view form, const MergeOffsets& off) {
+int merge_file(int rd, std::string_view form, const MergeOffsets& off, const MergedDefinitions& defs) {
     const auto offset_line = [](std::string_view text, int v) {
         if (v <= 0) return;
         MSGPUT(text);
@@ -329,6 +326,11 @@ int merge_file(int rd, std::string_view form, const MergeOffsets& off) {
     offset_line("RUN NUMBER OFFSET          : $$$$$$ ", off.ro);
     offset_line("LOCAL LOADCASE OFFSET      : $$$$$$ ", off.lo);
     offset_line("SERIES NUMBER OFFSET       : $$$$$$ ", off.so);
+
+    // The definitions the merged records name, before them (the working
+    // file is the input and the output).
+    DefinitionNumbers numbers;
+    if (const int st = defs.bring_across(numbers); st != 0) return st;
 
     interface_input(rd, form);
     Reader reader;
@@ -358,6 +360,11 @@ int merge_file(int rd, std::string_view form, const MergeOffsets& off) {
         const Kind kind = classify(nm);
         switch (kind.how) {
         case Handling::Ignored: announce(nm, "DATA $$$$$$$$ WILL BE IGNORED."); continue;
+        case Handling::Definition:
+            // Brought across before the records when merged records name it.
+            if (!numbers.merged(nm, std::span<const double>(rec.data(), static_cast<std::size_t>(std::max(nw, 0)))))
+                announce(nm, "DATA $$$$$$$$ WILL BE IGNORED.");
+            continue;
         case Handling::Compared:
             if (elements++ == 0) previous = nm;
             compare_element(rec, nw, rd, form);
@@ -367,11 +374,12 @@ int merge_file(int rd, std::string_view form, const MergeOffsets& off) {
             break;
         case Handling::Shifted:
             if (!shift(nm, rec, nw, off)) return kCommandFailed;
+            numbers.renumber(nm, rec, nw);
             break;
         case Handling::Unchanged: break;
         }
         announce(nm, "DATA $$$$$$$$ IS BEING MERGED.");
-        if ((st = put(nm, rec, nw, reader.wide())) != 0) return st;
+        if ((st = merge_put(nm, rec, nw, reader.wide())) != 0) return st;
     }
     PUTDAT();
     if (elements > 0 && elements != off.elements) {
@@ -389,9 +397,21 @@ struct Target {
     int ref = 0;
     std::string name;  // the file's name stem
     std::string file;  // the full name
+    MergedDefinitions defs{};  // what the check pass found the file to define and name
 };
 
 }  // namespace
+
+int merge_put(std::string_view name, const std::vector<double>& rec, int nw, bool wide) {
+    int maxw = nw, ierr = 0;
+    if (wide) {
+        PRES73_D(name, nw, std::span<const double>(rec.data(), static_cast<std::size_t>(nw)), maxw, ierr);
+    } else {
+        std::vector<float> f(rec.begin(), rec.begin() + nw);
+        PRES73(name, nw, f, maxw, ierr);
+    }
+    return ierr == 0 || ierr == rc::kOutsideTable || ierr == rc::kAlreadyEstablished ? 0 : ierr;
+}
 
 int MRGCNT(MergeOffsets& off) {
     int st = 0, nrec = 0;
@@ -571,7 +591,8 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             continue;
         }
         int results = 0;
-        const int st = check_file(rd, q.form.trimmed(), t.file, q.single, results);
+        Target checked = t;
+        const int st = check_file(rd, q.form.trimmed(), t.file, q.single, results, checked.defs);
         CLSFIL(rd, ios);
         working_file_both();
         if (st != 0) {
@@ -586,7 +607,7 @@ bool check_pass(const MergeRequest& q, int rd, const std::vector<Target>& target
             superelement_skipped(t.file);
             continue;
         }
-        found.push_back(t);
+        found.push_back(std::move(checked));
     }
     return true;
 }
@@ -646,7 +667,7 @@ bool merge_pass(const MergeRequest& q, int rd, const std::vector<Target>& found,
         if (st < 0) return fail(st, "CSEL73");
         MergeOffsets off;
         if ((st = MRGCNT(off)) < 0) return fail(st, "MRGCNT");
-        if ((st = merge_file(rd, q.form.trimmed(), off)) != 0) return fail(st, "MRGOFF");
+        if ((st = merge_file(rd, q.form.trimmed(), off, t.defs)) != 0) return fail(st, "MRGOFF");
         working_file_both();
         st = PSEL73(t.ref);
         if (st < 0) return fail(st, "PSEL73");

@@ -268,7 +268,8 @@ namespace {
     MSGPUT(" '# OPEN KIN  <prefix> <filename> NEW' or");
     MSGPUT(" '# OPEN KIN  <prefix> <filename> OLD' ");
     MSGPUT("      Before using the 'READ' command.");
-    MSGUSE(1);
+    // A refusal: the READ asked for is not done.
+    MSGUSE(2);
     return false;
 }
 
@@ -572,14 +573,28 @@ struct ReadJob {
 }
 
 // Whether the superelement being read into the working file holds a record
-// of another data group than the hierarchy's (HIERARCH, HSUPTRAN).
-bool holds_model_records() {
+// of another data group than the hierarchy's (HIERARCH, HSUPTRAN), or with
+// HIERARCHY of any data group.
+bool holds_model_records(bool hierarchy = false) {
     for (Word j = 1; j <= data_group_count(); ++j) {
         const DataGroupEntry g = data_group_entry(j);
         if (g.file != 1 || g.used[0] == 0 || text_equal(g.name, "")) continue;
-        if (!text_equal(g.name, "HIERARCH") && !text_equal(g.name, "HSUPTRAN")) return true;
+        if (hierarchy || (!text_equal(g.name, "HIERARCH") && !text_equal(g.name, "HSUPTRAN"))) return true;
     }
     return false;
+}
+
+// A file whose first superelement brought no record at all (an end mark
+// alone, an empty file): reading on would save an empty superelement over
+// the model. Refused (reported), true.
+[[nodiscard]] bool refuse_empty_file(const ReadJob& job) {
+    if (holds_model_records(true)) return false;
+    MSGPUT("THE FILE HOLDS NO RECORDS BEFORE ITS FIRST END MARK: NOTHING IS READ,");
+    MSGPUT("THE WORKING FILE KEEPS WHAT IT HELD.");
+    MSGPUT("FILE NAME =");
+    MSGATX(1, recio::file_name(job.rd));
+    MSGUSE(2);
+    return true;
 }
 
 // The rest of the top-level file after its hierarchy: a FEM file's load
@@ -710,7 +725,7 @@ int KIFREA(int itype, std::string_view prefix) {
         CLSFIL(job.rd, ios);
         return kCommandFailed;
     }
-    if (!copy(2, "reading the hierarchy")) return read_failed(job, kCommandFailed);
+    if (!copy(2, "reading the hierarchy") || refuse_empty_file(job)) return read_failed(job, kCommandFailed);
     const bool model_with_hierarchy = holds_model_records();
     if (const int st = psel(1); st < 0) return read_failed(job, st);
     working_file_both("KIFREA");
@@ -766,6 +781,15 @@ void default_output_name(int type, FixedText& last) {
 // data routines, the working file its input. False when it could not be
 // made (reported).
 [[nodiscard]] bool create_direct_access(const std::string& file, const FixedText& prefix, const FixedText& name) {
+    // The working file itself: it is open in this session, not in another,
+    // and a file cannot be written out onto itself.
+    if (is_working_file(file)) {
+        MSGPUT("THE FILE IS THE WORKING FILE OPEN IN THIS SESSION:");
+        MSGATX(1, file);
+        MSGPUT("IT CANNOT BE WRITTEN ONTO ITSELF; GIVE ANOTHER NAME.");
+        MSGUSE(2);
+        return false;
+    }
     // A folder of that name, or a file that may not be written, is
     // refused before the data store would move it aside as a .bak.
     if (const int refused = recio::output_refusal(file); refused != 0) {

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/message.h"
 #include "datastore/internal/alloc.h"
 #include "datastore/internal/cdarrays.h"
 #include "datastore/internal/dhs.h"
+#include "datastore/internal/sysio.h"
 
 namespace brx {
 namespace {
@@ -227,6 +229,34 @@ Word block_for_reopening(const AccountsLayout& lay, const AllocAccount& before) 
         RECD03(kAllocArray, q, lay.block);
     }
     return IERR() < 0 ? 0 : before.iprfi;
+}
+
+// An account restored for file IFILE that would hand out words the file has
+// written (its high-water mark at or below the written length: a damaged
+// head, or an area at the top given back before the last close) is set to
+// hand out areas past them only, on a sector boundary; said on the print
+// unit and to the user. Nothing written is ever handed out again; the
+// words between the old mark and the written length stay unused.
+void keep_written_words(Word ifile, AllocAccount& a) {
+    const Word k = file_entry(ifile);
+    const Word written = W()(k + entry::kWritten);
+    if (a.ipl1 > written) return;
+    const Word nws = std::max<Word>(W()(k + entry::kSectorSize), 1);
+    const Word was = a.ipl1;
+    a.ipl1 = (written + nws - 1) / nws * nws + 1;
+    a.iplu = std::min(a.iplu, a.ipl1);
+    const std::string name(trim_right(unit_file_name(W()(k + entry::kUnitIndex))));
+    dhs_print("     Allocation account of MD-file" + dhs_i(ifile, 4) + " below its written length: IPL1" +
+              dhs_i(was, 15) + ", words written" + dhs_i(written, 15) + "; areas now from" + dhs_i(a.ipl1, 15));
+    if (message_library_initialised()) {
+        MSGPUT("THE ALLOCATION ACCOUNT OF THE FILE HANDS OUT WORDS THE FILE HOLDS");
+        MSGPUT("(FIRST FREE WORD $$$$$$$$$$$$, WORDS WRITTEN $$$$$$$$$$$$):");
+        MSGFIN(was);
+        MSGFIN(written);
+        MSGPUT("NEW DATA GO PAST THE WORDS WRITTEN. FILE NAME =");
+        MSGATX(1, name);
+        MSGUSE(1);
+    }
 }
 
 void print_main_parameters(const AllocAccount& a) {
@@ -602,6 +632,8 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
             }
         }
         if (got) iadr = next;
+        // A file taken up again for writing never hands out what it holds.
+        if (changed && kw != "READ" && (acct.kind == 1 || acct.kind == 2)) keep_written_words(ifile, acct);
     }
     if (changed && !(acct == before) && !write_account(ifile, acct)) return fail();
     if (changed && st().par.IPSWAL >= 0)

@@ -168,6 +168,9 @@ private:
             return {"A continuation line follows the record's last word:",
                     "the record's length word is smaller than the record."};
         case kZeroLength: return {"The record's length word is 0: a record holds at least its length word."};
+        case recio::kInputRecordTooLong:
+            return {"The line is longer than " + std::to_string(kLongestLine) + " characters:",
+                    "no line of an interface file is; the file is not read on."};
         default: return {};
         }
     }
@@ -272,13 +275,13 @@ private:
             // from where it stands.)
             if ((ahead_->held() || ahead_->hold_again()) && ahead_->next(got_)) {
                 from_ahead_ = true;
-                return 0;
+                return got_.text.size() > kLongestLine ? recio::kInputRecordTooLong : 0;
             }
             ahead_ = nullptr;
             end_lines_ahead(ahead_slot_);
         }
         from_ahead_ = false;
-        return recio::read_line(unit_, line_);
+        return recio::read_line(unit_, line_, kLongestLine);
     }
     // The line read last split at width W (as parse_number_line does it;
     // the reading ahead has done so at its own width already): NL points
@@ -306,7 +309,13 @@ private:
                 const Name probe = make_name(text());
                 if (!name_blank(probe)) w = header_width(probe);
             }
-            if (int st = split_line(w, nl)) return st;
+            if (int st = split_line(w, nl)) {
+                // A field that is no number in a record's head line is that
+                // record's fault, not the one read before it (whose end the
+                // line may have been read to find).
+                if (const Name named = make_name(text()); !name_blank(named)) cur_ = named;
+                return st;
+            }
             nm = nl->name;
             v = nl->v;
             nf = nl->nfields;
@@ -543,19 +552,32 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
         if (named(name, "FORMAT")) {
             // A FORMAT record of this member's own width is read on; one of
             // the other width hands the file to the other member (7354).
-            const double t = std::trunc(hv[1]);
+            // Every record named FORMAT... sets a width wherever it goes (a
+            // writer takes it as such), so one of a width the files do not
+            // have (20, 32, 8) is refused here, naming it, rather than kept
+            // to break every later write. The width is the integer part of
+            // word 2, or of word 1 in the one-word form.
             int w = 0;
             if (named(name, "FORMAT16")) w = 16;
             else if (named(name, "FORMAT24")) w = 24;
-            else if (t == 16 || t == 24) w = static_cast<int>(t);
-            else if (t > 0 && t < 16) return bad_width(static_cast<int>(t));
-            if (w != 0) {
-                f_.NWIDTH = w;
-                if (w == m_.native_width) continue;
-                nw = 0;
-                return rc::kPrecisionChanged;
+            else {
+                for (const double v : {hv[1], hv[0]})
+                    if (const double t = std::trunc(v); t == 16 || t == 24) {
+                        w = static_cast<int>(t);
+                        break;
+                    }
+                if (w == 0) {
+                    const double t = std::trunc(hv[1]);
+                    dhs_print(with_int("     Number field width is not 16 or 24:",
+                                       std::isfinite(t) && std::fabs(t) < 1.0e9 ? static_cast<long long>(t) : 0, 6));
+                    dhs_print(where());
+                    return error_return(fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead);
+                }
             }
-            // any other: an ordinary record
+            f_.NWIDTH = w;
+            if (w == m_.native_width) continue;
+            nw = 0;
+            return rc::kPrecisionChanged;
         }
         if (name_blank(nm)) {
             if (after_counted && nf > 0 && (!fmt_ || line_read_last() == f_.counted_line + 1)) {
@@ -738,7 +760,10 @@ int Reader<T>::text_record(const std::array<double, 4>& hv, int& nw) {
             f_.SAVE4[1] = 0;  // lines of 72 characters
             f_.SAVE4[2] = static_cast<float>(t);
             f_.SAVE4[3] = static_cast<float>(n);
-            values_[0] = static_cast<T>(nw);
+            // Word 1 the whole record's length, as a counted record's: a
+            // data base takes the record's room at once, and the rest goes
+            // into it piece after piece.
+            values_[0] = static_cast<T>(nw + static_cast<long long>(n - t + 1) * kTextWords);
             return rc::kLongerThanBuffer;
         }
         if (int st = read_text(kTextLineChars, false, text)) return fail(st);
@@ -777,9 +802,11 @@ int Reader<T>::text_description(const std::array<double, 4>& hv, int& nw) {
             f_.SAVE4[1] = static_cast<float>(ltext);  // indented lines of this length
             f_.SAVE4[2] = static_cast<float>(j + 1);
             f_.SAVE4[3] = static_cast<float>(ntext);
-            // The words handed out, as every cut record tells them (word 1
-            // keeps the record's own first number).
+            // The words handed out, as every cut record tells them; word 1
+            // the whole record's length, as a whole record's (a data base
+            // takes the record's room at once, and the rest goes into it).
             nw = pos - 1;
+            values_[0] = static_cast<T>(pos - 1 + static_cast<long long>(ntext - j) * line_words(ltext));
             return rc::kLongerThanBuffer;
         }
         if (int st = read_text(static_cast<std::size_t>(ltext), true, text)) return fail(st);

@@ -465,6 +465,8 @@ int Writer<T>::text_description(int nw) {
             if (p > lim_ || p + words_at(p) - 1 > lim_) {
                 maxnw_ = p - 1;
                 if (text_state_) {
+                    // The length of the lines to come, for the pieces.
+                    (*text_state_)[1] = static_cast<float>(c4 % 100);
                     (*text_state_)[2] = static_cast<float>(j + 2);
                     (*text_state_)[3] = static_cast<float>(ntext);
                 }
@@ -500,6 +502,12 @@ int Writer<T>::more(int nw) {
         int p = 1;
         std::string text;
         while (p <= lim_) {
+            // A piece may end inside a line (a data base hands out its words
+            // as they come): that line goes with the next piece.
+            if (p > 1 && p + words_at(p) - 1 > lim_) {
+                maxnw_ = p - 1;
+                return rc::kLongerThanBuffer;
+            }
             int nwords = 0;
             if (!unpack_at(p, text, nwords) || trimmed_length(text) > static_cast<std::size_t>(chars)) return damaged();
             text.resize(static_cast<std::size_t>(chars), ' ');

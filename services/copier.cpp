@@ -110,11 +110,14 @@ private:
     [[nodiscard]] Next sequential_run(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next long_record(const FixedText& name, bool& dbl, int nw, int maxw);
     [[nodiscard]] Next record_pieces(const FixedText& name, bool& dbl, int nw, int maxw);
-    // Records the failing status ST and reports it; returns ST.
+    // Records the failing status ST and reports it; returns it. A positive
+    // status that ends the copy (a write outside its record, a remark where
+    // a record was due) goes out negated: the copy failed, and a caller that
+    // takes every status from 0 up as a copy done must not count it so.
     int fail(int st) {
-        ierr_ = st;
-        error_return73("MRES73", st);
-        return st;
+        ierr_ = st > 0 ? -st : st;
+        error_return73("MRES73", ierr_);
+        return ierr_;
     }
 
     Buffers b_;
@@ -329,7 +332,12 @@ Copier::Next Copier::hand_on(const FixedText& name, bool& dbl, int nw, int maxw,
         fail(wst);
         return Next::Fail;
     }
-    if (st == rc::kLongerThanBuffer) return long_record(name, dbl, n, maxw);
+    // A sequential writer may take fewer words than it was given (the whole
+    // lines of a text record): the rest goes on from the first it left.
+    if (st == rc::kLongerThanBuffer) {
+        const bool part = output_file_info().sequential() && wst == rc::kLongerThanBuffer;
+        return long_record(name, dbl, part ? std::clamp(wmax, 1, n) : n, maxw);
+    }
     if (wst == 0 || wst == rc::kOutsideTable || wst == rc::kAlreadyEstablished) return Next::Record;
     fail(wst);
     return Next::Fail;

@@ -293,7 +293,8 @@ void pin_file_type(int itype, FileTypeEntry entry);
 // rc::kEndOfFile / rc::kEndOfSuperelement after a complete copy of a
 // sequential file into the working file, rc::kImpossibleFileType for a copy
 // of a file onto itself, otherwise the failing routine's status (reported
-// on the print unit).
+// on the print unit), negative always: a positive status that ended the
+// copy comes back negated, so that every status from 0 up is a copy done.
 [[nodiscard]] int MRES73(int option);
 
 // ---- Superelement key selection ---------------------------------------------------
@@ -361,6 +362,9 @@ void close_paged_unit(int lun);
 // "ERROR").
 [[nodiscard]] bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                                          std::string_view status, FixedText& answer);
+// True when FILE (by any name: a link, another path) is the working file
+// this session has open.
+[[nodiscard]] bool is_working_file(const std::string& file);
 // Close the current working file (file 1) and its extension files, then open
 // PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,

@@ -41,14 +41,6 @@ namespace {
     return false;
 }
 
-// True when FILE is the working file this session has open.
-bool is_working_file(const std::string& file) {
-    const std::string current = md_file_name(1);
-    struct stat a {}, b {};
-    return !current.empty() && ::stat(file.c_str(), &a) == 0 && ::stat(current.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A working file that is not there, whose backup is: where its data went
 // when an OPEN ... NEW was stopped between keeping the old file as .bak and
 // giving the new one its name. Said, with what to do.
@@ -308,6 +300,13 @@ enum class ChainWalk {
 }
 
 }  // namespace
+
+bool is_working_file(const std::string& file) {
+    const std::string current = md_file_name(1);
+    struct stat a {}, b {};
+    return !current.empty() && ::stat(file.c_str(), &a) == 0 && ::stat(current.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                            std::string_view status, FixedText& answer) {

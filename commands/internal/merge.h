@@ -19,6 +19,9 @@
 //  - model data are not merged; elements of the merged file that differ
 //    from the working file's are reported (severity 1) and the results are
 //    merged all the same;
+//  - the definitions the merged results name (components, point
+//    alternatives) come with them, renumbered where the working file holds
+//    other ones under their numbers (commands/internal/mergedefs.h);
 //  - the records of a file hierarchy (HIERARCH, HSUPTRAN, HSUPSTAT) are
 //    never merged: a working file without a hierarchy refuses a file that
 //    holds one, before anything is written;
@@ -26,6 +29,9 @@
 //    named and its superelement skipped, and the command fails: a MERGE
 //    that merged nothing never ends as done.
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 
@@ -47,5 +53,9 @@ void MERGSQ(int& itype, FixedText& prefix, int& istat);
 // The offsets of the selected superelement of the working file (MRGCNT and
 // the counts of MERGSQ). 0 or a negative status.
 [[nodiscard]] int MRGCNT(MergeOffsets& off);
+
+// A record of NW words put into the selected superelement of the working
+// file (WIDE: in double precision). 0 or the failing status.
+[[nodiscard]] int merge_put(std::string_view name, const std::vector<double>& rec, int nw, bool wide);
 
 }  // namespace brx::commands

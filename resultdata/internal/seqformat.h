@@ -44,6 +44,12 @@ inline constexpr int kFieldsPerLine = 4;
 inline constexpr int kMaxLine = kNameChars + kFieldsPerLine * 24;  // 104 columns
 inline constexpr int kTextLineChars = 72;   // a line of a TEXT / DATE record
 inline constexpr int kDescLineChars = 64;   // at most, a line of a text description
+// The longest line a formatted file is read with (characters, its line end
+// not counted): far beyond any line of the format, blanks that trail a
+// line included, so that a file that is no interface file (a device, a
+// binary file without line ends) is refused at its first line instead of
+// being taken into memory whole.
+inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 // Statuses of this layer in the record I/O codes, so that their texts come
 // from IOSTXT: a record of the wrong length, a field that is not a number of

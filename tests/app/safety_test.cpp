@@ -494,12 +494,14 @@ TEST(ResourceBounds, ACraftedTableSizeIsRefusedAtOnce) {
         const char* what;
         std::string name;
         std::vector<double> v;
+        const char* refusal = "NO ROOM FOR THE POINTER TABLE OF DATA GROUP";
     };
     const std::vector<Case> cases = {
         {"a table definition of two billion entries", "RVNODDIS", {-4, 1, 2e9, 0}},
         {"a node number of two billion", "GCOORD", {2e9, 1, 2, 3}},
         {"a reference value of two billion", "XYZREC", {4, 2e9, 0, 0}},
-        {"a format record of a billion", "FORMATXX", {2, 1e9}},
+        // A width no file has: refused at its line, before any table.
+        {"a format record of a billion", "FORMATXX", {2, 1e9}, "Number field width is not 16 or 24:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,7 +532,7 @@ TEST(ResourceBounds, ACraftedTableSizeIsRefusedAtOnce) {
             return r.exit_code;
         });
         EXPECT_EQ(code, 1);
-        EXPECT_TRUE(has(read_file(out), "NO ROOM FOR THE POINTER TABLE OF DATA GROUP")) << read_file(out);
+        EXPECT_TRUE(has(read_file(out), c.refusal)) << read_file(out);
     }
 }
 

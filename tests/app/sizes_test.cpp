@@ -79,7 +79,7 @@ TEST(CraftedSizes, ATableTheFileCannotFillIsRefusedWhateverTheDiskHolds) {
         std::string record;
     };
     const std::vector<Case> cases = {
-        {"a record of an unknown group with a reference of a billion", line("FORMATXX", {2, 1e9})},
+        {"a record of an unknown group with a reference of a billion", line("XUNKNOWN", {2, 1e9})},
         {"a table definition of two billion entries", line("RVNODDIS", {-4, 1, 2e9, 0})},
         {"a table definition of two extents of 40000", line("RVNODDIS", {-4, 2, 40000, 40000})},
     };

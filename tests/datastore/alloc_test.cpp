@@ -377,6 +377,70 @@ TEST_F(AllocTest, DamagedAllocateRecordLeavesTheFileWithoutAccount) {
     }
 }
 
+// A file whose account would hand out words the file has written (its mark
+// below the written length: a head damaged to a fresh account's mark, or the
+// top area given back before the close) hands out areas past them when it
+// is opened again for writing: what it holds is never written over. Said
+// once; the mark kept stays at the next opening.
+TEST_F(AllocTest, AMarkBelowTheWrittenWordsHandsOutPastThem) {
+    struct Case {
+        const char* what;
+        bool damage;  // the mark set back in the head; else the top area given back
+    };
+    for (const Case& c : {Case{"a damaged head", true}, Case{"the top area given back", false}}) {
+        SCOPED_TRACE(c.what);
+        reset_datastore();
+        dhs_par().IW = kPrintUnit;
+        open_store();
+        const std::string f = path("mark.kin");
+        std::filesystem::remove(f);
+        open_acct(1, f, "NEW");
+        const Word a = IAMI03(1, 64), b = IAMI03(1, 64);
+        std::vector<Word> one(64, 11), two(64, 22);
+        Word ipt = a;
+        MAWI02(1, ipt, 64, one);
+        ipt = b;
+        MAWI02(1, ipt, 64, two);
+        if (!c.damage) REMI03(1, b, 64);
+        ASSERT_EQ(IERR(), 0);
+        MACL02(1);
+        ASSERT_EQ(IERR(), 0);
+        if (c.damage) {
+            auto v = raw_ints(f);
+            const long r = find_record(v, "ALLOCATE");
+            ASSERT_GE(r, 0);
+            v[static_cast<std::size_t>(r + 12)] = static_cast<std::int32_t>(kNwr + 1);  // IPL1: nothing handed out
+            write_raw_ints(f, v);
+        }
+
+        clear_printed();
+        EXPECT_EQ(open_acct(1, f, "OLD"), "OLD");
+        ASSERT_EQ(IERR(), 0);
+        EXPECT_TRUE(printed_has("below its written length"));
+        const Word d = IAMI03(1, 64);
+        EXPECT_GE(d, b + 64);
+        std::vector<Word> three(64, 33), back(64, 0);
+        ipt = d;
+        MAWI02(1, ipt, 64, three);
+        ipt = a;
+        MARI02(1, ipt, 64, back);
+        EXPECT_EQ(back, one);
+        if (c.damage) {
+            ipt = b;
+            MARI02(1, ipt, 64, back);
+            EXPECT_EQ(back, two);
+        }
+        const Word mark = account(1).ipl1;
+        MACL02(1);
+        clear_printed();
+        open_acct(1, f, "OLD");
+        EXPECT_EQ(account(1).ipl1, mark);
+        EXPECT_FALSE(printed_has("below its written length"));
+        MACL02(1);
+        ASSERT_EQ(IERR(), 0);
+    }
+}
+
 TEST_F(AllocTest, ElementRangesOfCdArrays) {
     open_store();
     // NW 0 gives the first free element and does not move it.
@@ -484,7 +548,7 @@ TEST_F(AllocTest, ReinitialisationSetsUpTheAccountsOfTheNewStorage) {
 
 // A file of the older layout, written by hand: 4-byte integers (head record
 // "KULMEX" with L 3), an account record of ten 4-byte words with single
-// addresses, one data sector after the head.
+// addresses, one data sector after the head, handed out.
 std::string old_layout_file(const std::string& name) {
     auto text = [](const char* four) {
         std::int32_t v = 0;
@@ -494,7 +558,7 @@ std::string old_layout_file(const std::string& name) {
     std::vector<std::int32_t> w(256, 0);
     const std::vector<std::int32_t> head = {
         2051, text("KULM"), text("EX  "), 3, 256, 1,                   // written length in singles, DPREC
-        2051, text("ALLO"), text("CATE"), 11, 2, 11, 0, 0, 129, 999, 129, 0, 0, 0,  // kind 2, ISAV 11
+        2051, text("ALLO"), text("CATE"), 11, 2, 11, 0, 0, 257, 999, 257, 0, 0, 0,  // kind 2, ISAV 11
         2051, text("IEND"), text("    "), 5, 0, 0, 0, 0};
     std::copy(head.begin(), head.end(), w.begin());
     for (std::size_t i = 128; i < 256; ++i) w[i] = static_cast<std::int32_t>(i);
@@ -511,18 +575,18 @@ TEST_F(AllocTest, OlderLayoutKeepsItsAccountInFourByteWords) {
     ASSERT_EQ(IERR(), 0);
     AllocAccount a = account(1);
     EXPECT_EQ(a.kind, 2);
-    EXPECT_EQ(a.ipl1, 65);  // single address 129 is word 65
+    EXPECT_EQ(a.ipl1, 129);  // single address 257 is word 129
     // Integers are single values here: the area's address is a single address.
-    EXPECT_EQ(IAMI03(1, 100), 129);
-    EXPECT_EQ(account(1).ipl1, 129);
+    EXPECT_EQ(IAMI03(1, 100), 257);
+    EXPECT_EQ(account(1).ipl1, 193);
     MACL02(1);
     ASSERT_EQ(IERR(), 0);
     const auto v = raw_ints(f);
     EXPECT_EQ(v[9], 11);           // L unchanged
-    EXPECT_EQ(v[14], 257);         // IPL1 back as a single address
+    EXPECT_EQ(v[14], 385);         // IPL1 back as a single address
     EXPECT_EQ(v[15], INT32_MAX);   // the limit: the largest a 4-byte word holds
     EXPECT_EQ(open_acct(1, f, "OLD"), "OLD");
-    EXPECT_EQ(account(1).ipl1, 129);
+    EXPECT_EQ(account(1).ipl1, 193);
 
     // A mark that no 4-byte word can hold is refused, not cut.
     a = account(1);
@@ -534,7 +598,7 @@ TEST_F(AllocTest, OlderLayoutKeepsItsAccountInFourByteWords) {
     EXPECT_TRUE(printed_has("does not fit a 4-byte word in the head of MD-file   1"));
     IERR() = 0;
     const auto after = raw_ints(f);
-    EXPECT_EQ(after[14], 257);
+    EXPECT_EQ(after[14], 385);
 }
 
 // Single-value areas have a short road for the common case (the account as

@@ -129,9 +129,14 @@ TEST_F(SeqRead, Format24SwitchesTheWidth) {
     g = next();
     EXPECT_EQ(slot.NWIDTH, 16);
     EXPECT_EQ(g.v[1], 2.0f);
-    g = next();  // a FORMAT name with word 2 of 20.5: an ordinary record
-    EXPECT_EQ(g.name, "FORMAT17");
-    EXPECT_EQ(g.ierr, 7331);
+    // A FORMAT name with word 2 of 20.5: a width no file has, refused at
+    // its line (kept as a record, it would set that width wherever it was
+    // written).
+    g = next();
+    EXPECT_EQ(g.ierr, -7326);
+    const std::string out = printed();
+    EXPECT_NE(out.find("Number field width is not 16 or 24:    20"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 5, record FORMAT17"), std::string::npos) << out;
 }
 
 TEST_F(SeqRead, TextRecordsAndMaxnw) {
@@ -142,7 +147,9 @@ TEST_F(SeqRead, TextRecordsAndMaxnw) {
     EXPECT_EQ(g.maxnw, 43);
     EXPECT_EQ(slot.SAVE4[2], 3.0f);
     EXPECT_EQ(slot.SAVE4[3], 4.0f);
-    EXPECT_EQ(g.v[0], 43.0f);
+    // Word 1 the whole record's length (5 + 4 x 19), the words handed out
+    // in MAXNW.
+    EXPECT_EQ(g.v[0], 81.0f);
     EXPECT_EQ(g.v[3], 4.0f);
 }
 
