@@ -219,14 +219,16 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();
+    bool unjournaled = false;  // the journal could not take the command's lines
     if (!stopped && !refused && !file_changes_failed()) {
         // The command's lines reach the journal (and the log) on the disk
         // before its changes stand: no change stands without its command
         // in the journal. Where nothing is to stand, the loop journals it.
         if (!file_changes_pending()) {
             if (commit_file_changes()) return tell_stood(mark);
-        } else if (journal_ahead() && commit_file_changes()) {
-            return tell_stood(mark);
+        } else {
+            unjournaled = !journal_ahead();
+            if (!unjournaled && commit_file_changes()) return tell_stood(mark);
         }
     }
     // A command whose changes do not stand is journaled as comments, as an
@@ -260,7 +262,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
         const std::string opened = close_opened(s, mark);
         const bool made = !opened.empty() && file_made_in_command(opened);
         const bool restored = roll_back_file_changes() >= 0;
-        MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE ITS FILES;");
+        MSGPUT(stopped       ? "THE COMMAND WAS STOPPED;"
+               : unjournaled ? "THE COMMAND COULD NOT BE PUT IN THE JOURNAL;"
+                             : "THE COMMAND COULD NOT WRITE ITS FILES;");
         tell_failure(failure);
         if (made) {
             // Not there before the command (or the file it replaced is back
@@ -297,7 +301,9 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
             MSGUSE(1);
             return;
         }
-        MSGPUT(stopped ? "THE COMMAND WAS STOPPED;" : "THE COMMAND COULD NOT WRITE THE WORKING FILE;");
+        MSGPUT(stopped       ? "THE COMMAND WAS STOPPED;"
+               : unjournaled ? "THE COMMAND COULD NOT BE PUT IN THE JOURNAL;"
+                             : "THE COMMAND COULD NOT WRITE THE WORKING FILE;");
         tell_failure(failure);
         MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
         MSGATX(1, mark.working_file);
@@ -312,6 +318,17 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
         MSGUSE(2);
     }
     mark_run_failed();
+}
+
+bool references_checked_at_end(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return !(word == "READ" && converter(s.input_type));
+}
+
+void run_as_one(CommandLoopState& s, std::string_view word) {
+    const CommandMark mark = begin_command(s);
+    run_command(word, s);
+    end_command(s, mark, references_checked_at_end(s, word));
 }
 
 }  // namespace brx::app

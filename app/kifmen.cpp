@@ -287,15 +287,6 @@ bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
            (word == "WRITE" && converter(s.output_type));
 }
 
-// Whether what the command wrote on the working file is checked for its
-// references at its end: every command's is but a converter's READ, whose
-// census checks the references of what it wrote and lists them in its
-// account.
-bool references_checked_at_end(const CommandLoopState& s, std::string_view word) {
-    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
-    return !(word == "READ" && converter(s.input_type));
-}
-
 // One command. Whatever it did not do marks the run: a message of
 // severity 2 or above (but see reports_own_failures), and a command that a line of a command input file
 // broke off (the abort key, as in an unquoted "../x", or the file's end
@@ -308,9 +299,7 @@ void dispatch(CommandLoopState& s, std::string_view word) {
     } else {
         // The working file is left as it was before the command or as the
         // command left it, whatever stops the command.
-        const CommandMark mark = begin_command(s);
-        run_command(word, s);
-        end_command(s, mark, references_checked_at_end(s, word));
+        run_as_one(s, word);
     }
     if (command_aborted_in_file()) {
         // A command broken off after a step that took effect did that much.
@@ -355,7 +344,7 @@ void mark_refused_piped_answers(CommandLoopState& s, int& seen) {
 // and at the end of the loop, so the command of a failure is the one read
 // last.
 void note_first_failure(CommandLoopState& s) {
-    if (s.first_failure_noted || !(s.failed || command_file_stopped_early())) return;
+    if (s.first_failure_noted || !(s.failed || command_file_stopped_early() || standard_input_left())) return;
     note_failure_at(s, command_origin());
 }
 
@@ -389,6 +378,8 @@ void note_first_failure(CommandLoopState& s) {
         code = kExitInterrupted;
     } else if (command_file_stopped_early()) {
         why = "RUN ENDED EARLY: THE COMMAND INPUT FILE WAS LEFT BEFORE ITS END.";
+    } else if (standard_input_left()) {
+        why = "RUN ENDED EARLY: THE STANDARD INPUT WAS LEFT BEFORE ITS END.";
     } else if (close_failed) {
         why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED.";
     } else if (s.failed) {

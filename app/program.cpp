@@ -154,7 +154,7 @@ void register_library_versions() {
     }
     register_library_versions();
 
-    KIFINI();
+    if (!KIFINI()) return kExitFailed;
     return KIFMEN();
 }
 

@@ -1,6 +1,7 @@
 // File system initialisation: the libraries under the command loop started
 // in their order, the program identity handed to the converters, and the
 // commands of the command libraries registered in the command table.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -55,6 +56,20 @@ void tell_scratch_folder_fault(std::int64_t needed, int err) {
     const std::int64_t free = ::statvfs(folder.c_str(), &fs) == 0
                                   ? static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize)
                                   : -1;
+    // A limit on the size of the files the run writes (ulimit -f) below
+    // what the scratch files take is not the folder's fault.
+    struct rlimit limit {};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                         static_cast<std::int64_t>(limit.rlim_cur) < needed;
+    if (limited || err == EFBIG) {
+        MSGPUT(limited
+                   ? "THE FILE-SIZE LIMIT OF THE RUN (ulimit -f) IS " + std::to_string(limit.rlim_cur / 1024) + " KB;"
+                   : std::string("A SCRATCH FILE MET THE FILE-SIZE LIMIT OF THE RUN (ulimit -f);"));
+        MSGPUT("A SCRATCH FILE NEEDS ABOUT " + std::to_string((needed + 1023) / 1024) + " KB TO START.");
+        MSGPUT("RAISE THE LIMIT, OR RUN WITHOUT IT.");
+        MSGUSE(2);
+        return;
+    }
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         MSGPUT("THE SCRATCH FOLDER (TMPDIR) IS NOT THERE, OR IS NO FOLDER:");
         MSGATX(1, folder);
@@ -62,7 +77,7 @@ void tell_scratch_folder_fault(std::int64_t needed, int err) {
         MSGPUT("THE SCRATCH FOLDER (TMPDIR) MAY NOT BE WRITTEN (" + StrUpperCopy(std::strerror(errno)).value_or("") +
                "):");
         MSGATX(1, folder);
-    } else if (err == ENOSPC || err == EDQUOT || err == EFBIG || (free >= 0 && free < needed)) {
+    } else if (err == ENOSPC || err == EDQUOT || (free >= 0 && free < needed)) {
         MSGPUT("THE SCRATCH FOLDER (TMPDIR) HAS NOT ROOM ENOUGH FOR THE SCRATCH FILES:");
         MSGATX(1, folder);
         if (!reason.empty()) MSGPUT(reason.substr(1) + ".");
@@ -80,7 +95,7 @@ void tell_scratch_folder_fault(std::int64_t needed, int err) {
 
 void main_version(std::span<FixedText, 6> texts) { fill_version_texts(texts, kVersionTexts); }
 
-void KIFINI() {
+bool KIFINI() {
     // What killed runs left in this folder goes first: outputs they were
     // putting in place together (a conversion's files) are finished, or
     // dropped, and hidden files no running session holds are removed.
@@ -112,10 +127,15 @@ void KIFINI() {
     KIFTOL(6, 6, ncda, t.cd_units, t.nmd, std::span<const int>(md.data(), static_cast<std::size_t>(t.nmd)), istat);
     if (istat != 0) {
         // The master file of the work arrays takes a page of index for each
-        // of them at once, and each scratch file a page more.
+        // of them at once, and each scratch file a page more. What the run
+        // met outside it (the scratch folder, a limit of the run) ends it
+        // in order, said.
         tell_scratch_folder_fault((static_cast<std::int64_t>(ncda) + 3) * nwr * 8,
                                   static_cast<int>(dhs_last_system_error()));
-        MSGSYS("KIFINI");
+        MSGPUT("RUN ENDED BEFORE ITS FIRST COMMAND: THE FILE SYSTEM COULD NOT BE STARTED.");
+        MSGPUT("EXIT CODE   1");
+        MSGUSE(2);
+        return false;
     }
 
     MSGPUT("    FILE SYSTEM INITIALIZATION COMPLETED.");
@@ -158,6 +178,7 @@ void KIFINI() {
     // The graphics package and the graphic dialogue, unless the run is in
     // batch or command mode (the line interface has nothing to start).
     if (!BATCHM() && !command_mode()) frontend().start_graphics();
+    return true;
 }
 
 }  // namespace brx::app

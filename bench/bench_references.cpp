@@ -6,19 +6,35 @@
 // each element with its GELREF1, its result points and its stresses of one
 // result case) written as a READ writes it, then checked as the command's
 // end checks it. Counters: write_s and check_s (seconds), check_to_write
-// (their ratio: the check costs in proportion to what was written, and
-// well below the writing itself), records (written).
+// (their ratio: the check costs in proportion to what was written),
+// records (written).
 //
 // BM_ResultCaseIntoLargeModel/N: the same model written before the
 // command; the command writes one result case of 1,000 elements into it.
 // check_s stays the same whatever N is: the check reads what the command
 // wrote and what that names, not the file.
+//
+// BM_FormattedReadThenChecked/N: the same model as a formatted interface
+// file, read into a fresh working file as READ KIF-FORMATTED reads it (each
+// record got from the file and put), then checked as the command's end
+// checks it. Counters: read_s (the command's own time), check_s and
+// check_to_read (their ratio, much the same at every N).
+//
+// Measured (RelWithDebInfo, 8 cores under a load of 20 and more, so the
+// figures spread): check_to_write 1.2 to 2.0 at 10,000 and 100,000 shells
+// against the bare puts (the check reads back every record put, and what
+// each names); check_to_read 0.5 to 1.2 against the READ's own work; one
+// result case into a model of 10,000 or 100,000 shells: check_s 0.9 to
+// 1.0 ms at both.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <span>
 
 #include "bench/toolkit.h"
@@ -124,6 +140,69 @@ void BM_ResultCaseIntoLargeModel(benchmark::State& state) {
     state.counters["records"] = double(kWritten);
 }
 
+// The model of model(N) as a formatted interface file in the scratch
+// folder; its path.
+std::string formatted_model(long n) {
+    const std::string path = (scratch().dir / ("model" + std::to_string(n) + ".KIF")).string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) std::abort();
+    const auto line = [f](const char* name, std::initializer_list<double> v) {
+        std::fprintf(f, "%-8s", name);
+        int k = 0;
+        for (double x : v) {
+            if (k > 0 && k % 4 == 0) std::fprintf(f, "\n        ");
+            std::fprintf(f, "%16.8E", x);
+            ++k;
+        }
+        std::fputc('\n', f);
+    };
+    line("IDENT", {1, 1, 3, 0});
+    for (long k = 1; k <= n + 3; ++k) line("GNODE", {double(k), double(k), 6, 0});
+    for (long k = 1; k <= n + 3; ++k) line("GCOORD", {double(k), double(k), 0, 0});
+    for (long e = 1; e <= n; ++e) line("GELMNT1", {double(e), double(e), 24, 0, double(e), double(e + 1), double(e + 2), double(e + 3)});
+    for (long e = 1; e <= n; ++e) line("GELREF1", {double(e), 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    line("MISOSEL", {1, 2.1e11, 0.3, 7850});
+    line("GELTH", {1, 0.02});
+    line("RDRESREF", {7, 1, 1, 10, 1, 0, 0});
+    line("RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6});
+    line("RDPOINTS", {-4, 2, 1, double(n)});
+    for (long e = 1; e <= n; ++e) line("RDPOINTS", {13, 1, double(e), 0, 24, 1, 10101, 0, 0, 1, 0.5, 0.5, 0});
+    line("RVSTRESS", {-4, 2, 1, double(n)});
+    for (long e = 1; e <= n; ++e) line("RVSTRESS", {11, 1, double(e), 1, 1, 10, 20, 30, 5, 0, double(e % 7)});
+    line("IEND", {0, 0, 0, 0});
+    if (std::fclose(f) != 0) std::abort();
+    return path;
+}
+
+void BM_FormattedReadThenChecked(benchmark::State& state) {
+    bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
+    const std::string path = formatted_model(state.range(0));
+    double read = 0, check = 0;
+    long recs = 0;
+    for (auto _ : state) {
+        bench::open_kin(scratch().dir);
+        begin_checked_command();
+        const Clock::time_point t0 = Clock::now();
+        bench::open_unit(bench::kIn, path, false, true);
+        bench::select(bench::kIn, "FORMATTED", bench::kKin, "KULMEX");
+        recs = bench::read_all(true);
+        if (recio::close(bench::kIn) != 0) std::abort();
+        const int ps = PSEL73(1);
+        if (ps != 0 && ps != 7342) std::abort();
+        read = seconds_since(t0);
+        const Clock::time_point t1 = Clock::now();
+        const std::vector<ReferenceProblem> problems = check_written_references();
+        check = seconds_since(t1);
+        if (!problems.empty()) state.SkipWithError(problems.front().what.c_str());
+        state.SetIterationTime(read + check);
+    }
+    std::filesystem::remove(path);
+    state.counters["read_s"] = read;
+    state.counters["check_s"] = check;
+    state.counters["check_to_read"] = check / read;
+    state.counters["records"] = double(recs);
+}
+
 BENCHMARK(BM_ModelWrittenThenChecked)
     ->Arg(10000)
     ->Arg(100000)
@@ -131,6 +210,12 @@ BENCHMARK(BM_ModelWrittenThenChecked)
     ->Iterations(1)
     ->UseManualTime();
 BENCHMARK(BM_ResultCaseIntoLargeModel)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_FormattedReadThenChecked)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

@@ -145,6 +145,12 @@ void CIFEND();  // commands from the terminal again, no file to go back to
 // word, an illegal menu answer or number, a prompt left without an answer
 // where it has no default): each fails the run, as in a command input file.
 [[nodiscard]] int piped_answers_refused();
+// True once such lines were left before their end, as a command input file
+// is (command_file_stopped_early): an answer of theirs refused, the abort
+// key or a line over 512 characters breaks off the command it stands in,
+// and the rest of the input is not read (the next command word reads as at
+// the end of the input).
+[[nodiscard]] bool standard_input_left();
 // True once a command input file was left before its end: a rejected
 // parameter, an abort, a read error or a line over 512 characters stops its
 // reading (the rest of its commands never run). A batch run that met it
@@ -184,9 +190,10 @@ void journal_command_end(bool done = true);
 // working file made to stand): its records are journaled now, as
 // journal_command_end journals them, and the journal is put on the disk,
 // so that no change stands in a file whose command the journal lacks. False
-// when the journal could not be written or put on the disk (reported; the
-// journal ends, and the command is not to be committed). No journal is no
-// failure.
+// when the journal could not be written or put on the disk (reported): the
+// command is not to be committed, and the journal ends once
+// journal_command_taken_back has made the command's lines comments there,
+// as a later open makes them after a kill. No journal is no failure.
 [[nodiscard]] bool journal_command_ahead();
 // The records journal_command_ahead is about to write, planned before they
 // are written, so that whatever later finds the command did not stand (the

@@ -1,10 +1,12 @@
 // The graphic prompt block and the reading of one line (LININP).
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "base/message.h"
 #include "cmdinput/graphic_prompt.h"
+#include "cmdinput/internal/routines.h"
 #include "cmdinput/internal/state.h"
 #include "platform/recio.h"
 #include "platform/shell.h"
@@ -20,7 +22,55 @@ bool dialogue_takes(int unit) {
     return on && unit == graphic_prompt_block().terminal_unit;
 }
 
+// Whether the lines of a CR-ended line kept for UNIT are still its next
+// ones: nothing else has read or reopened the unit since (a unit on a
+// file stands where it stood; a pipe has no place to compare).
+bool same_place(const CommandInputState::CrLines& p, int unit) {
+    recio::ReadPoint now;
+    const bool placed = recio::read_point(unit, now) == 0;
+    return p.unit == unit && placed == p.placed &&
+           (!placed || (now.serial == p.at.serial && now.offset == p.at.offset && now.line_no == p.at.line_no));
+}
+
+// The next line of UNIT for the command input. A file whose lines end with
+// CR alone (an old Mac editor's) reads as one line holding CRs: each CR
+// ends a line there as an LF does, so the lines behind the first are kept
+// and given by the next reads of the unit, as long as it stays where it was.
+int read_command_line(int unit, std::string& line) {
+    auto& p = command_input_state().cr_lines;
+    if (!p.rest.empty() && same_place(p, unit)) {
+        const std::size_t cr = p.rest.find('\r');
+        line = p.rest.substr(0, cr);
+        p.rest.erase(0, cr == std::string::npos ? p.rest.size() : cr + 1);
+        ++p.extra;
+        return 0;
+    }
+    // A line counted beyond the unit's own lines stays counted while the
+    // unit reads the same file.
+    recio::ReadPoint now;
+    const bool placed = recio::read_point(unit, now) == 0;
+    if (p.unit != unit || placed != p.placed || (placed && now.serial != p.at.serial)) p.extra = 0;
+    p.rest.clear();
+    const int ios = recio::read_line(unit, line);
+    if (ios != 0) return ios;
+    const std::size_t cr = line.find('\r');
+    if (cr == std::string::npos) return 0;
+    p.rest = line.substr(cr + 1);
+    line.resize(cr);
+    p.unit = unit;
+    p.placed = recio::read_point(unit, p.at) == 0;
+    return 0;
+}
+
 }  // namespace
+
+std::int64_t command_line_number(int unit) {
+    const auto& p = command_input_state().cr_lines;
+    recio::ReadPoint now;
+    const bool placed = recio::read_point(unit, now) == 0;
+    const bool same_file = p.unit == unit && placed == p.placed && (!placed || now.serial == p.at.serial);
+    return recio::line_number(unit) + (same_file ? p.extra : 0);
+}
 
 GraphicPromptBlock& graphic_prompt_block() { return command_input_state().graphic; }
 
@@ -78,7 +128,7 @@ void LININP(int unit, std::string& line, bool& eof, int& iostat, bool keep_case)
         return;
     }
     if (status == 0) {
-        const int ios = recio::read_line(unit, line);
+        const int ios = read_command_line(unit, line);
         if (ios == recio::kEndOfFile) {
             eof = true;
             return;

@@ -57,8 +57,10 @@ void ALTGRA(int unit, std::span<const std::string_view> items, std::string_view 
 void DEFGRA(int unit, std::string_view deftext, bool nodef, std::string_view kind);
 void TRMGRA(int unit);
 // Read one line from UNIT: EOF at the end of input, IOSTAT above 0 on a read
-// error. KEEP_CASE: leave the letters as typed (the caller upper-cases what
-// is not a file text); otherwise the case option applies.
+// error. A CR ends a line as an LF does (a file whose lines end with CR
+// alone gives its lines one by one). KEEP_CASE: leave the letters as typed
+// (the caller upper-cases what is not a file text); otherwise the case
+// option applies.
 void LININP(int unit, std::string& line, bool& eof, int& iostat, bool keep_case = false);
 bool HLPGRA();
 

@@ -19,8 +19,14 @@
 // What holds:
 //  - a journal read back as a command input file never aborts a command:
 //    it holds no abort key, and every command in it was done;
-//  - the accepted text never exceeds 512 characters: the completed part is
-//    flushed first, and what still does not fit is not written past it;
+//  - a journal record is never longer than a line a command input file
+//    reads (512 characters), and read back it gives the tokens the session
+//    read: the accepted text is flushed before it passes 509 characters (the
+//    completed part first; what still does not fit is not written past it),
+//    and a record that would read back as another line (one that goes on
+//    with the rest of a long command and begins with "!" or "%", or holds a
+//    "$" that a quote before it on the session's line made harmless) gets
+//    an empty quoted part ('') in front of that token;
 //  - the queue never holds more than 5 lines: it is flushed first;
 //  - a failed journal write ends journaling for the run (two screen lines)
 //    and command input goes on.
@@ -108,6 +114,10 @@ void stop_command_file() {
 
 bool command_file_stopped_early() { return st().cif_stopped_early; }
 
+void leave_standard_input() { st().stdin_left = true; }
+
+bool standard_input_left() { return st().stdin_left; }
+
 const CommandOrigin& command_origin() { return st().origin; }
 
 void LOGUNI(int unit) {
@@ -130,13 +140,19 @@ void LOGCLS() {
 namespace {
 
 // A write or sync of the journal that failed with I/O status IOS: said on
-// the screen, and the journal ends for the run. Always false.
+// the screen, and the journal ends for the run; while a command is
+// journaled ahead of its commit, once its lines are taken back
+// (journal_command_taken_back). Always false.
 bool journal_failed(int ios) {
     FixedText text(72);
     IOSTXT(ios, text);
     OUTLIN("     FAILED TO WRITE ON LOG FILE");
     OUTLIN("     " + std::string(text.trimmed()));
-    LOGCLS();
+    auto& s = st();
+    if (s.writing_ahead)
+        s.ahead_failed = true;
+    else
+        LOGCLS();
     return false;
 }
 
@@ -144,7 +160,7 @@ bool journal_failed(int ios) {
 
 bool journal_write(std::string_view record) {
     auto& s = st();
-    if (!s.journal_set) return false;
+    if (!s.journal_set || s.ahead_failed) return false;
     int ios = recio::write_line(s.journal_unit, record.empty() ? std::string_view(" ") : record);
     // At the terminal every record reaches the file at once; while a command
     // input file is read the unit's buffer collects them (a write error is
@@ -161,6 +177,32 @@ bool journal_record(std::string_view record, bool command) {
     }
     return journal_write(record);
 }
+
+namespace {
+
+// The accepted text TEXT as a record that a command input file reads back
+// as the same tokens. Read as a new line, a record that begins with "!" is
+// an operating-system command and one that begins with "%" a comment, and
+// a "$" with no quote before it on the line aborts the line: that is what a
+// record holding the rest of a long command would do when its first token
+// begins so, or when the quote that stood before a "$" on the line the
+// session read went into the record before. An empty quoted part ('') in
+// front of that token leaves the token as it was (the quotes stand for no
+// character) and puts a quote first.
+std::string readable_record(std::string_view text) {
+    std::string out(text);
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return out;
+    if (out[first] == '!' || out[first] == '%') return out.insert(first, "''");
+    const std::size_t dollar = out.find('$');
+    if (dollar == std::string::npos || out.find('\'') < dollar) return out;
+    // No quote before the "$": its token is unquoted, and begins behind the
+    // blank or comma before it.
+    const std::size_t before = out.find_last_of(" ,", dollar);
+    return out.insert(before == std::string::npos ? 0 : before + 1, "''");
+}
+
+}  // namespace
 
 void PUTLOG() {
     auto& s = st();
@@ -184,7 +226,7 @@ void PUTLOG() {
     }
     if (s.completed_end > 0) {
         const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.completed_end), s.accepted.size());
-        const std::string record = " " + s.accepted.substr(0, end);
+        const std::string record = " " + readable_record(std::string_view(s.accepted).substr(0, end));
         if (INPTRM()) OUTLIN(std::string_view(record).substr(1));
         if (s.journal_set && s.journal_on) static_cast<void>(journal_record(record, true));
         s.accepted.erase(0, end);
@@ -315,12 +357,19 @@ bool journal_command_ahead() {
         s.ahead_at = at;
     }
     // As planned (plan_journal_ahead), when it was: the bytes a play back
-    // of the command's files expects there.
+    // of the command's files expects there. A write or sync that fails is
+    // reported; the journal stays with the unit until the lines are taken
+    // back (the command does not stand), so that no line of it stays there
+    // as done.
+    s.writing_ahead = true;
     if (s.planned.empty()) journal_command_end();
     else end_held(std::vector<std::string>(std::move(s.planned)));
-    if (!s.journal_set) return false;  // a write failed: reported, the journal ended
-    const int ios = recio::sync(s.journal_unit);
-    return ios == 0 || journal_failed(ios);
+    if (!s.ahead_failed) {
+        const int ios = recio::sync(s.journal_unit);
+        if (ios != 0) static_cast<void>(journal_failed(ios));
+    }
+    s.writing_ahead = false;
+    return !s.ahead_failed;
 }
 
 void journal_command_taken_back() {
@@ -330,13 +379,25 @@ void journal_command_taken_back() {
     const std::int64_t at = s.ahead_at;
     s.ahead.clear();
     s.ahead_at = -1;
-    if (at < 0 || !s.journal_set) return;
+    // A journal that failed as the lines went ahead ends once they are
+    // comments: whatever of them reached the file is cut, and the comments
+    // are written and put on the disk as well as the disk still takes them
+    // (what it refuses now is said, and ends the journal as before).
+    const bool failed = s.ahead_failed;
+    s.ahead_failed = false;
+    if (at < 0 || !s.journal_set) {
+        if (failed) LOGCLS();
+        return;
+    }
     if (const int ios = recio::cut_back(s.journal_unit, at); ios != 0) {
         static_cast<void>(journal_failed(ios));
         return;
     }
     for (const CommandInputState::HeldRecord& r : records)
         if (!journal_write(r.command ? aborted_record(r.text) : r.text)) return;
+    if (!failed) return;
+    if (const int ios = recio::sync(s.journal_unit); ios != 0) static_cast<void>(journal_failed(ios));
+    LOGCLS();
 }
 
 void journal_step_done(std::string_view ending) {
@@ -357,16 +418,22 @@ void start_held_command() {
     s.step_ending.clear();
     s.step_done = false;
     // What an earlier command journaled ahead stands or was taken back by
-    // now: only this command's own records may be taken back.
+    // now: only this command's own records may be taken back. A journal
+    // that failed then ends here at the latest.
     s.ahead.clear();
     s.ahead_at = -1;
+    if (s.ahead_failed) {
+        s.ahead_failed = false;
+        LOGCLS();
+    }
     s.planned.clear();
 }
 
 void accepted_append(std::string_view text) {
     auto& s = st();
-    if (s.accepted.size() + text.size() > static_cast<std::size_t>(kLineWidth)) PUTLOG();
-    const std::size_t room = static_cast<std::size_t>(kLineWidth) - std::min<std::size_t>(s.accepted.size(), kLineWidth);
+    if (s.accepted.size() + text.size() > static_cast<std::size_t>(kAcceptedWidth)) PUTLOG();
+    const std::size_t room =
+        static_cast<std::size_t>(kAcceptedWidth) - std::min<std::size_t>(s.accepted.size(), kAcceptedWidth);
     s.accepted.append(text.substr(0, std::min(room, text.size())));
 }
 

@@ -91,10 +91,14 @@ void NEWTRY(int n) {
         } while (!s.accepted.empty() && (quoted || (ch != ' ' && ch != ',')));
         ++stepped;
     }
-    if (INPTRM() && stepped == n)
+    // At the terminal the answer is asked again; a command input file, or a
+    // script on standard input, gave it for good: the command is broken off
+    // and that input is left (what follows in it counted on the answer).
+    if (INPTRM() && stepped == n && !s.line_piped)
         s.reading_mode = 2;
     else
         set_command_line("..");
+    if (INPTRM() && s.line_piped) leave_standard_input();
     stop_command_file();
     const int len = static_cast<int>(s.accepted.size());
     s.param_start = std::min(s.param_start, len);

@@ -56,7 +56,7 @@ void note_piped_refusal(std::string_view text) {
     if (s.piped_refusals++ != 0) return;
     CommandOrigin& o = s.first_piped_refusal;
     o.file = recio::file_name(s.command_unit);
-    o.line = recio::line_number(s.command_unit);
+    o.line = command_line_number(s.command_unit);
     o.text = std::string(trim_right(text));
     o.text.erase(0, std::min(o.text.size(), o.text.find_first_not_of(' ')));
 }
@@ -87,7 +87,7 @@ void note_origin(std::string_view raw) {
     auto& s = st();
     CommandOrigin& o = s.origin;
     o.file = recio::file_name(s.command_unit);
-    o.line = recio::line_number(s.command_unit);
+    o.line = command_line_number(s.command_unit);
     o.text = std::string(trim_right(raw));
     const std::size_t f = o.text.find_first_not_of(' ');
     o.text.erase(0, f == std::string::npos ? o.text.size() : f);
@@ -124,6 +124,48 @@ void refuse_untakeable_line(char32_t c) {
     MSGUSE(1);
 }
 
+// The line RAW of a command input file (FROM_FILE), or of a script on
+// standard input, cannot be run (WHAT it holds says why: longer than a
+// line may be, a character no line can hold; TAG in short): it is not run,
+// and the input is left there, as at an answer it gives that is refused.
+// It is named, and it is where the run failed. Read for a command word,
+// the file is left as at its end (the forced exit ends the run; true: the
+// line is set); inside a command, the command is broken off (true). False:
+// read on, from the terminal.
+bool leave_input_at(const std::string& raw, bool from_file, const std::string& what, const std::string& tag) {
+    auto& s = st();
+    CommandOrigin& o = s.origin;
+    o.file = from_file ? recio::file_name(s.command_unit) : std::string();
+    o.line = command_line_number(s.command_unit);
+    const std::string text(trim_right(std::string_view(raw).substr(0, 30)));
+    o.text = text.substr(std::min(text.size(), text.find_first_not_of(' '))) + " ... (" + tag + ": NOT RUN)";
+    MSGPUT("LINE " + std::to_string(o.line) + " OF");
+    MSGATX(1, (from_file ? o.file : std::string("THE STANDARD INPUT")) + ":");
+    MSGPUT("IT HOLDS " + what + ": IT IS NOT RUN,");
+    MSGPUT(from_file ? "AND THE REST OF THE COMMAND INPUT FILE IS NOT READ."
+                     : "AND THE REST OF THE STANDARD INPUT IS NOT READ.");
+    MSGUSE(2);
+    if (from_file) {
+        stop_command_file();
+    } else {
+        s.stdin_left = true;
+        s.stdin_left_said = true;
+    }
+    if (!s.reading_command) {
+        s.aborted_in_file = true;
+        s.aborted_on_stdin = !from_file;
+        set_line("..");
+        return true;
+    }
+    if (from_file && FRCEXT("")) {
+        OUTLIN("PROGRAM EXIT REQUESTED FROM COMMAND LINE");
+        s.line_upper = true;
+        set_line("EXIT");
+        return true;
+    }
+    return false;
+}
+
 // Read lines until one is a command line; see the states above.
 void read_new_line(std::string_view prompt) {
     auto& s = st();
@@ -134,9 +176,17 @@ void read_new_line(std::string_view prompt) {
             s.input_exhausted = true;
             return;
         }
+        const bool from_file = !INPTRM();
+        // A script's input left before its end is read no further: as at
+        // its end.
+        if (!from_file && s.stdin_left) {
+            if (!s.stdin_left_said) OUTLIN("THE REST OF THE STANDARD INPUT IS NOT READ.");
+            s.stdin_left_said = true;
+            failures = s.try_limit;
+            continue;
+        }
         PRMOUT(prompt);
         const bool upper = s.case_option == 1;
-        const bool from_file = !INPTRM();
         std::string raw;
         bool eof = false;
         int ios = 0;
@@ -199,8 +249,9 @@ void read_new_line(std::string_view prompt) {
         }
         if (trimmed_length(raw) > static_cast<std::size_t>(kLineWidth)) {
             OUTLIN("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED");
-            if (from_file) stop_command_file();
-            ++failures;
+            const std::string length = std::to_string(trimmed_length(raw)) + " CHARACTERS";
+            if ((from_file || piped) && leave_input_at(raw, from_file, length + ", MORE THAN 512", length)) return;
+            if (!from_file) ++failures;
             continue;
         }
         if (const char32_t c = untakeable_character(trim_right(raw)); c != 0) {
@@ -208,11 +259,11 @@ void read_new_line(std::string_view prompt) {
             // terminal; a file or a script that gave it stops as at a line
             // too long.
             refuse_untakeable_line(c);
-            if (from_file) stop_command_file();
-            if (from_file || piped) {
-                if (piped) note_piped_refusal(raw);
-                ++failures;
-            }
+            if (piped) note_piped_refusal(raw);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            const std::string what = "A CHARACTER THAT CANNOT BE TAKEN (" + std::string(code) + ")";
+            if ((from_file || piped) && leave_input_at(raw, from_file, what, code)) return;
             continue;
         }
         const std::size_t fnb = first_non_blank(raw);
@@ -229,9 +280,11 @@ void read_new_line(std::string_view prompt) {
             PUTLOG();
             const std::string_view text = trim_right(raw);
             // A failed write is reported and ends the journal (journal_write).
+            // One blank goes in front unless the line has one, or would then
+            // be longer than a line read back may be.
+            const bool as_read = text.front() == ' ' || text.size() >= static_cast<std::size_t>(kLineWidth);
             if (s.journal_set)
-                static_cast<void>(
-                    journal_record(text.front() == ' ' ? std::string(text) : " " + std::string(text), false));
+                static_cast<void>(journal_record(as_read ? std::string(text) : " " + std::string(text), false));
             if (from_file) OUTLIN(text);
             continue;
         }
@@ -421,6 +474,7 @@ void GETPAR(std::string_view prompt, bool& help) {
                 s.aborted_in_file = true;
                 stop_command_file();
             } else if (s.line_piped) {
+                leave_standard_input();
                 s.aborted_in_file = true;
                 s.aborted_on_stdin = true;
             }

@@ -96,6 +96,21 @@ void overlay(std::byte* p, std::int64_t pos, std::size_t bytes, const StampSpan&
     }
 }
 
+// A scratch file for the name N: a file without a name in N's folder
+// (O_TMPFILE), so that no moment leaves a name behind, whatever stops the
+// run; where the file system has no such files, made under N exclusively
+// and its name removed at once. The descriptor, or -1 with errno set.
+int open_scratch(const std::string& n, int flags, mode_t perm) {
+    const std::size_t slash = n.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : n.substr(0, slash + 1);
+    // O_EXCL: it can never be linked into the folder either.
+    const int fd = ::open(dir.c_str(), (flags & ~(O_CREAT | O_NOFOLLOW)) | O_TMPFILE, perm);
+    if (fd >= 0) return fd;
+    const int made = ::open(n.c_str(), flags, perm);
+    if (made >= 0) ::unlink(n.c_str());  // gone from the folder; space freed on close
+    return made;
+}
+
 }  // namespace
 
 void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_view name) {
@@ -138,16 +153,15 @@ void CIOOPN(Word mode, Word& ierrno, Word& ihandle, Word& nwords, std::string_vi
         }
     }
     const bool creates = mode == 1 || mode == 3;
-    int fd = creates ? create_locked(n, flags, perm, mode == 3) : ::open(n.c_str(), flags, perm);
+    int fd = creates     ? create_locked(n, flags, perm, mode == 3)
+             : mode == 5 ? open_scratch(n, flags, perm)
+                         : ::open(n.c_str(), flags, perm);
     if (fd < 1) {
         ierrno = fd < 0 ? errno : EBADF;
         if (fd == 0) ::close(fd);
         return;
     }
-    if (mode == 5) {
-        ::unlink(n.c_str());  // gone from the folder; space freed on close
-        dhs_state().cio_behind.insert(fd);
-    }
+    if (mode == 5) dhs_state().cio_behind.insert(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ierrno = errno;

@@ -64,7 +64,12 @@
 //    of another command, and nothing is decided: refused, both kept;
 //  - whichever file of a chain is opened first brings the whole chain to
 //    one moment (resolve_chain), or refuses it whole with what was found;
-//  - an extension file the command made is removed by a roll back, whole.
+//  - an extension file the command made is removed by a roll back, whole;
+//  - the side files name each other's files, and the journal, by whole
+//    paths: a chain whose folder was moved since (the files gone from the
+//    places named) is found where the move took it, each file proved by the
+//    stamps of the side files (the journal by its device and inode); a copy
+//    of it, whose files are still where they were named, is not the chain.
 //
 // The journal sits under the byte-level layer (cio.cpp), which calls it at
 // every open, write, read and close, and so under the data files it
@@ -321,18 +326,23 @@ std::string shown_folder(const std::string& name) {
     return s;
 }
 
-// The folder entry of a file made or removed reaches the disk.
-void sync_folder_of(const std::string& name) {
+// The folder entry of a file made or removed put on the disk: 0, or the
+// system error number of the folder's sync. Where the entry must stand on
+// the disk before anything else is written (a side file's name), its
+// failure fails the command; where a file is removed, a failure leaves at
+// most a settled side file, which the next open removes.
+[[nodiscard]] int sync_folder_of(const std::string& name) {
     const int fd = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // the entry is made; only its timing on the disk is left to the system
-    static_cast<void>(::fsync(fd));
+    if (fd < 0) return 0;  // the entry is made; only its timing on the disk is left to the system
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    return err;
 }
 
 // 0 or the system error number.
 int remove_side(const std::string& side) {
     if (::unlink(side.c_str()) != 0) return errno == ENOENT ? 0 : errno;
-    sync_folder_of(side);
+    static_cast<void>(sync_folder_of(side));  // see sync_folder_of
     return 0;
 }
 
@@ -545,14 +555,78 @@ std::string read_names(int s, Reading& r) {
     return {};
 }
 
+// ---- Files moved with their folder -------------------------------------------------------
+
+// A whole, normal path for NAME: how the side files of a chain name each other.
+std::string whole_name(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+}
+
+bool gone(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// The folders above the file PATH (a whole path), nearest first, the root
+// left out.
+std::vector<std::string> folders_above(const std::string& path) {
+    std::vector<std::string> out;
+    for (std::string f = folder_of(path); f.size() > 1 && f != "."; f = folder_of(f)) out.push_back(f);
+    return out;
+}
+
+// A folder moved (mv), with files that side files name by their whole
+// paths: FROM, where they were, TO, where they are now. Empty: no move.
+struct FolderMove {
+    std::string from, to;
+    // Where the file named PATH is now: moved with the folder when it is
+    // gone from PATH and lay in the folder; else PATH (a file still where
+    // it was named is that file, or the one a copy was made from).
+    std::string apply(const std::string& path) const {
+        if (from.empty() || !gone(path)) return path;
+        const std::string whole = whole_name(path);
+        if (!whole.starts_with(from + "/")) return path;
+        return to + whole.substr(from.size());
+    }
+};
+
+// The move of a folder that took the file named NAMED (gone from there) to
+// where FITS finds it, NOW being a file that moved with it (at its place
+// now): a folder above NAMED paired with each folder above NOW, the first
+// pair for which FITS holds. Empty when NAMED is still there or no pair fits.
+template <class Fits>
+FolderMove find_move(const std::string& named, const std::string& now, Fits&& fits) {
+    if (!gone(named)) return {};
+    const std::vector<std::string> tos = folders_above(whole_name(now));
+    for (const std::string& from : folders_above(whole_name(named)))
+        for (const std::string& to : tos) {
+            if (from == to) continue;
+            const FolderMove m{from, to};
+            if (fits(m)) return m;
+        }
+    return {};
+}
+
 // The journal that NOTE names (under its name, or as its .bak, by device and
 // inode) given the bytes that say the command was not done, over as much
 // of the command's records as it holds, on the disk. The journal's name
 // when it was, else empty: nothing is changed where the journal holds
 // anything else there (another file, or the records said so already).
-std::string turn_journal_back(const Reading::JournalNote& note) {
+std::string turn_journal_back(const Reading::JournalNote& note, const std::string& near) {
     if (note.name.empty() || note.bytes <= 0) return {};
-    for (const std::string& name : {note.name, note.name + ".bak"}) {
+    // A journal gone from where it was named moved with the folder of the
+    // file NEAR (the file being opened): it is the one of its device and
+    // inode.
+    const auto same_file = [&note](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == note.dev &&
+               static_cast<std::uint64_t>(st.st_ino) == note.ino;
+    };
+    const std::string journal =
+        find_move(note.name, near, [&](const FolderMove& m) { return same_file(m.apply(note.name)); }).apply(note.name);
+    for (const std::string& name : {journal, journal + ".bak"}) {
         const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
@@ -577,6 +651,35 @@ void tell_journal_turned(const std::string& journal) {
     if (!journal.empty()) report({{"THE COMMAND IS MADE A COMMENT (\"%  ABORTED:\") IN THE JOURNAL:", journal}}, 1);
 }
 
+// The head in the first kHeadWords words W of a side file of this
+// program (its magic checked): false when it is damaged.
+bool head_of(const std::int64_t* w, SideHead& h) {
+    const std::vector<std::int64_t> head(w, w + kHeadWords - 1);
+    if (static_cast<std::int64_t>(crc32(bytes_of(head))) != w[kHeadWords - 1] || w[8] != kStampAt || w[3] < 0)
+        return false;
+    h = {static_cast<std::uint64_t>(w[1]),
+         static_cast<std::uint64_t>(w[2]),
+         w[3],
+         w[4],
+         w[5],
+         static_cast<std::uint32_t>(w[6]),
+         static_cast<std::uint32_t>(w[7]),
+         w[9],
+         static_cast<std::uint32_t>(w[10])};
+    return true;
+}
+
+// Whether SIDE is a side file of this program with a whole head; H gets it.
+bool side_head_at(const std::string& side, SideHead& h) {
+    const int s = ::open(side.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (s < 0) return false;
+    std::array<std::int64_t, kHeadWords> w{};
+    const bool read = read_all(s, w.data(), sizeof w, 0) == static_cast<ssize_t>(sizeof w);
+    ::close(s);
+    return read && std::equal(kMagic.begin(), kMagic.end(), reinterpret_cast<const char*>(w.data())) &&
+           head_of(w.data(), h);
+}
+
 // What the side file open on S is to the file open on FD.
 Reading examine(int s, int fd) {
     Reading r;
@@ -597,14 +700,10 @@ Reading examine(int s, int fd) {
                                                                          : "IT IS NOT A SIDE FILE OF THIS PROGRAM";
         return r;
     }
-    const std::vector<std::int64_t> head(w.begin(), w.begin() + kHeadWords - 1);
-    if (static_cast<std::int64_t>(crc32(bytes_of(head))) != w[kHeadWords - 1] || w[8] != kStampAt || w[3] < 0) {
+    if (!head_of(w.data(), r.head)) {
         r.detail = "ITS HEAD IS DAMAGED";
         return r;
     }
-    r.head = {static_cast<std::uint64_t>(w[1]), static_cast<std::uint64_t>(w[2]), w[3], w[4], w[5],
-              static_cast<std::uint32_t>(w[6]), static_cast<std::uint32_t>(w[7]), w[9],
-              static_cast<std::uint32_t>(w[10])};
     const std::vector<std::int64_t> end(w.begin() + kHeadWords, w.end() - 1);
     const std::int64_t* e = w.data() + kHeadWords;
     if (static_cast<std::int64_t>(crc32(bytes_of(end))) != w.back() || e[1] < kRecordsAt || e[2] < 0) {
@@ -788,12 +887,12 @@ bool settle_found(const Reading& r, int s, int fd, const std::string& side, cons
     case Found::Untouched:
         // The command did not stand: its records in the journal say so
         // first (a kill from here on finds them said already).
-        if (may_play_back) tell_journal_turned(turn_journal_back(r.note));
+        if (may_play_back) tell_journal_turned(turn_journal_back(r.note, name));
         static_cast<void>(remove_side(side));
         return true;
     case Found::Restorable: {
         if (!may_play_back) return false;
-        const std::string journal = turn_journal_back(r.note);
+        const std::string journal = turn_journal_back(r.note, name);
         std::array<unsigned char, 4> hidden{};
         if (const int err = play_back(s, fd, r, hidden); err != 0) {
             report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
@@ -814,13 +913,6 @@ bool settle_found(const Reading& r, int s, int fd, const std::string& side, cons
 }
 
 // ---- A chain brought to one moment ------------------------------------------------------
-
-// A whole, normal path for NAME: how the side files of a chain name each other.
-std::string whole_name(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(name, ec);
-    return ec ? name : p.lexically_normal().string();
-}
 
 // The handle this session writes the file NAME through, or -1.
 int own_handle(const std::string& name) {
@@ -911,10 +1003,11 @@ bool decides(const Reading& r) {
 
 // Whether member M (its side file read) may be finished as its leader
 // LEADER (read) decides: COMMITTED, it stands (it was prepared); else it
-// is put back (removed, when the command made it).
-bool member_agrees(const ChainFile& m, const ChainFile& leader, bool committed) {
+// is put back (removed, when the command made it). MOVE: the folder the
+// chain moved with since.
+bool member_agrees(const ChainFile& m, const ChainFile& leader, bool committed, const FolderMove& move) {
     if (!m.r.end_read || m.r.found == Found::OtherFile || m.r.found == Found::NotPlain) return false;
-    if (m.r.head.leader_stamp != leader.r.head.stamp || whole_name(m.r.leader) != whole_name(leader.name))
+    if (m.r.head.leader_stamp != leader.r.head.stamp || whole_name(move.apply(m.r.leader)) != whole_name(leader.name))
         return false;  // of another command
     if (committed) return m.r.end.state == kPrepared || m.r.end.state == kSettled;
     return m.r.created() || decides(m.r);
@@ -927,20 +1020,51 @@ bool remove_made(const std::string& name, const std::pair<std::uint64_t, std::ui
     if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != id.first ||
         static_cast<std::uint64_t>(st.st_ino) != id.second || ::unlink(name.c_str()) != 0)
         return false;
-    sync_folder_of(name);
+    static_cast<void>(sync_folder_of(name));  // see sync_folder_of
     return true;
 }
 
-// The chain whose first file is LEADER brought to one moment, as its side
-// file decides: settled, every file of it stands; otherwise every file is
-// put back (an extension file the command made is removed). ENTRY (open on
-// ENTRY_FD) is the file being opened. Nothing is changed when a file of
-// the chain cannot follow (reported). MAY_PLAY_BACK: false where the files
-// are open in this session; a chain to be put back is then refused. True
-// when the chain stands at one moment.
-bool resolve_chain(const std::string& leader, const std::string& entry, int entry_fd, bool may_play_back) {
+// The move of the folder of the chain whose first file HEAD (its side file
+// read) is ENTRY, the file being opened, where the files its side file
+// names are gone from there: one of them found where the move took it,
+// with a side file that follows HEAD's stamp. Empty when none moved.
+FolderMove members_moved(const ChainFile& head, const std::string& entry) {
+    if (whole_name(head.name) != whole_name(entry)) return {};
+    for (const std::string& named : head.r.members) {
+        if (!gone(named)) continue;
+        return find_move(named, entry, [&](const FolderMove& m) {
+            SideHead h;
+            return side_head_at(undo_side_name(m.apply(named)), h) && h.leader_stamp == head.r.head.stamp;
+        });
+    }
+    return {};
+}
+
+// The chain whose first file is NAMED_LEADER (as a side file names it)
+// brought to one moment, as its side file decides: settled, every file of
+// it stands; otherwise every file is put back (an extension file the
+// command made is removed). ENTRY (open on ENTRY_FD) is the file being
+// opened. Nothing is changed when a file of the chain cannot follow
+// (reported). MAY_PLAY_BACK: false where the files are open in this
+// session; a chain to be put back is then refused. True when the chain
+// stands at one moment.
+bool resolve_chain(const std::string& named_leader, const std::string& entry, int entry_fd, bool may_play_back) {
+    // A chain whose folder was moved since (its files gone from where the
+    // side files name them) is the same chain where it is now; a copy of
+    // it, whose files are still where they were named, is not.
+    FolderMove move;
+    if (whole_name(named_leader) != whole_name(entry)) {
+        SideHead own;
+        if (side_head_at(undo_side_name(entry), own))
+            move = find_move(named_leader, entry, [&](const FolderMove& m) {
+                SideHead h;
+                return side_head_at(undo_side_name(m.apply(named_leader)), h) && h.stamp == own.leader_stamp;
+            });
+    }
+    const std::string leader = move.apply(named_leader);
     ChainFile head(leader);
     head.open(entry, entry_fd);
+    if (move.from.empty() && head.read()) move = members_moved(head, entry);
     if (!head.sided) {
         report({{"THE SIDE FILE OF A COMMAND THAT WAS STOPPED:", undo_side_name(entry)},
                 {"ITS FILE IS OF A CHAIN WHOSE FIRST FILE'S SIDE FILE DECIDES FOR ALL OF THEM,", ""},
@@ -959,15 +1083,16 @@ bool resolve_chain(const std::string& leader, const std::string& entry, int entr
     std::vector<Line> put_back;
     std::deque<ChainFile> members;
     for (const std::string& m : head.r.members) {
-        ChainFile& c = members.emplace_back(m);
+        ChainFile& c = members.emplace_back(move.apply(m));
         c.open(entry, entry_fd);
         if (!c.sided && !committed && head.r.made.count(m) > 0) {
             // Made by the command, stopped before it had a side file.
-            if (remove_made(m, head.r.made.at(m))) put_back.push_back(Line{"THE EXTENSION FILE THE COMMAND MADE IS REMOVED:", m});
+            if (remove_made(c.name, head.r.made.at(m)))
+                put_back.push_back(Line{"THE EXTENSION FILE THE COMMAND MADE IS REMOVED:", c.name});
             continue;
         }
         if (!c.sided || c.missing) continue;
-        if (!c.read() || !member_agrees(c, head, committed)) {
+        if (!c.read() || !member_agrees(c, head, committed, move)) {
             report_chain_refusal(c, entry);
             return false;
         }
@@ -975,7 +1100,7 @@ bool resolve_chain(const std::string& leader, const std::string& entry, int entr
     }
     if (!committed && !may_play_back && head.r.found == Found::Restorable) return false;
     // Put back: its records in the journal say so first.
-    const std::string journal = !committed && may_play_back ? turn_journal_back(head.r.note) : std::string();
+    const std::string journal = !committed && may_play_back ? turn_journal_back(head.r.note, entry) : std::string();
     bool done = true;
     for (ChainFile& c : members) {
         if (!c.sided) continue;
@@ -988,7 +1113,7 @@ bool resolve_chain(const std::string& leader, const std::string& entry, int entr
         } else if (c.r.created()) {
             // The command made the file: nothing of it was before.
             const bool gone = ::unlink(c.name.c_str()) == 0 || errno == ENOENT;
-            if (gone) sync_folder_of(c.name);
+            if (gone) static_cast<void>(sync_folder_of(c.name));  // see sync_folder_of
             done = gone && remove_side(c.side) == 0 && done;
             if (gone) put_back.push_back(Line{"THE EXTENSION FILE THE COMMAND MADE IS REMOVED:", c.name});
         } else if (c.r.found == Found::Untouched) {
@@ -1135,7 +1260,15 @@ int make_side(UndoFile& f, const SideHead& h, const std::vector<char>& first, st
         ::unlink(temp.c_str());
         return err;
     }
-    sync_folder_of(f.side);
+    // The side file's name on the disk before the file is touched: a sync
+    // of the folder that fails leaves nothing that a later write could rely
+    // on, so the side file goes again and the command fails.
+    if (err = sync_folder_of(f.side); err != 0) {
+        ::close(fd);
+        ::unlink(f.side.c_str());
+        static_cast<void>(sync_folder_of(f.side));
+        return err;
+    }
     f.side_fd = fd;
     f.side_end = m.end;
     f.records = m.records;
@@ -1352,7 +1485,7 @@ int file_of(const UndoFile& f, const std::string& name, bool& owned) {
     if (f.created && r.end_read && r.found != Found::OtherFile && r.found != Found::NotPlain) {
         // Made by the command: nothing of it was there before.
         if (finish && ::unlink(name.c_str()) == 0) {
-            sync_folder_of(name);
+            static_cast<void>(sync_folder_of(name));  // see sync_folder_of
             close_side(f);
             static_cast<void>(remove_side(f.side));
             done = 1;

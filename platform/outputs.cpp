@@ -514,7 +514,16 @@ int commit_output_set(std::vector<SetMember>& members) {
             return status;
         }
         for (const std::string& name : m.names) ::unlink(name.c_str());
-        static_cast<void>(sync_folders(m.names));  // set files left are removed by the next sweep
+        // The set files gone on the disk as well: a sync that fails here
+        // fails the set as the one before does (the outputs go back as
+        // they were; set files left are removed by the next sweep).
+        if (status == 0) status = sync_folders(m.names);
+        if (status != 0 && can_take_back) {
+            for (auto p = placed.rbegin(); p != placed.rend(); ++p) take_back(*p);
+            static_cast<void>(sync_folders(m.names));
+            drop_output_set(members);
+            return status;
+        }
     }
     for (Placement& p : placed) forget_placement(p);
     close_locks(members);

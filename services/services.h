@@ -358,8 +358,9 @@ void close_paged_unit(int lun);
 // Whether PREFIX + NAME + EXT can be opened with the status word (NEW,
 // OLD, READ, SCRATCH): OLD and READ need an existing readable file with a
 // data store head, NEW a file that does not exist yet in a folder where it
-// can be created. ANSWER says why not ("NOT FOUND", "EMPTY", "NOT KIN",
-// "ERROR").
+// can be created; an extension file of a working file's chain is opened
+// only through that file. ANSWER says why not ("NOT FOUND", "EMPTY",
+// "NOT KIN", "EXTENSION", "ERROR").
 [[nodiscard]] bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                                          std::string_view status, FixedText& answer);
 // True when FILE (by any name: a link, another path) is the working file

@@ -344,6 +344,18 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
             return false;
         }
         if (!has_data_store_head(file, answer)) return false;
+        // An extension file (its head carries a chain mark of its own) is a
+        // part of its working file: opened only through that one's chain,
+        // never on its own, and never written so.
+        if (const HeadLinks own = head_links(file); own.identity != 0) {
+            MSGPUT("THE FILE IS AN EXTENSION FILE, OPENED ONLY THROUGH ITS WORKING FILE:");
+            MSGATX(1, own.working);
+            MSGPUT("IT IS NOT OPENED, AND NOT CHANGED:");
+            MSGATX(1, file);
+            MSGUSE(2);
+            answer = "EXTENSION";
+            return false;
+        }
         if (md_file_orphaned(file, true)) {  // reported
             answer = "ERROR";
             return false;

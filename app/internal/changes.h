@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "datastore/datastore.h"
 #include "datastore/word.h"
@@ -51,5 +52,15 @@ struct CommandMark {
 // refused its input (a scratch working file, which cannot be put back,
 // has its data taken as not read).
 void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references);
+
+// Whether what command WORD wrote on the working file is checked for its
+// references at its end (S as the command left it): every command's is but
+// a converter's READ, whose census checks the references of what it wrote
+// and lists them in its account.
+[[nodiscard]] bool references_checked_at_end(const CommandLoopState& s, std::string_view word);
+
+// Command WORD as all or nothing: marked, its routine run (run_command),
+// then checked and committed or put back by end_command.
+void run_as_one(CommandLoopState& s, std::string_view word);
 
 }  // namespace brx::app

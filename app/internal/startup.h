@@ -22,7 +22,9 @@ void main_version(std::span<FixedText, 6> texts);
 // Start the libraries under the command loop: file-type table, command
 // input, messages, the data store and the toolkit, the ten scratch work
 // arrays, the program identity, and the commands of the command libraries
-// in the command table. A failed start of the data store stops the program.
-void KIFINI();
+// in the command table. False when the data store could not start for
+// what the run met outside it (its scratch folder, the file-size limit):
+// said, and the run is to end in order with exit code 1.
+[[nodiscard]] bool KIFINI();
 
 }  // namespace brx::app

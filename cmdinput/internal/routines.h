@@ -4,6 +4,7 @@
 // library use cmdinput/cmdinput.h.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ std::string_view current_parameter_in_accepted();
 // The parameter text (without quotes), at least one character.
 std::string_view parameter_text();
 
+// The number of the line last read from UNIT for the command input, a line
+// that a CR ended (in a file whose lines end with CR alone) counted as one.
+[[nodiscard]] std::int64_t command_line_number(int unit);
+
 // Replace the command line (line position 0).
 void set_command_line(std::string_view text);
 // A line of standard input (a script, a file given there) refused, TEXT
@@ -75,6 +80,10 @@ void note_piped_refusal(std::string_view text);
 // on (a rejected parameter, an abort, a read error, a line too long): as
 // CIFEND, and the file is marked as left before its end.
 void stop_command_file();
+// Lines that a script gives on standard input are read no further (an
+// answer of theirs refused, the abort key): what follows counted on it, as
+// in a command input file. The next read says so and is as at their end.
+void leave_standard_input();
 // Commands from the source that the counted file being read interrupted
 // (take_commands_from); with none, from the terminal (CIFEND) and false.
 bool back_to_outer_source();

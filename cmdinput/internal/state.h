@@ -16,15 +16,23 @@
 //    a caller that passes more is stopped through the system error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cmdinput/cmdinput.h"
 #include "cmdinput/graphic_prompt.h"
+#include "platform/recio.h"
 
 namespace brx {
 
 inline constexpr int kLineWidth = 512;          // command line, accepted and parameter text
+// The accepted text goes to the journal as records of one blank and the
+// text, which a command input file reads back as lines of at most
+// kLineWidth characters; a record may gain an empty quoted part ('') to
+// read back as it was given (journal.cpp). So the accepted text is flushed
+// before it passes this width.
+inline constexpr int kAcceptedWidth = kLineWidth - 3;
 inline constexpr int kJournalQueueLines = 5;    // queued journal lines
 inline constexpr int kJournalQueueWidth = 80;
 inline constexpr int kMaxHelpTopics = 20;
@@ -62,6 +70,9 @@ struct CommandInputState {
     // Lines from standard input where it is a pipe or a regular file (a
     // script feeding the line interface): whether the line in hand came so,
     // whether any did, and the answers of such lines that were refused.
+    bool stdin_left = false;        // such lines are read no further (a refused answer, the
+                                    // abort key, a line too long): as at the input's end
+    bool stdin_left_said = false;   // ... and the screen was told so
     bool line_from_unit = false;    // LININP read the line from its unit (not the dialogue)
     bool line_piped = false;
     bool read_piped = false;
@@ -110,12 +121,15 @@ struct CommandInputState {
     // comments when the command does not stand after all.
     std::int64_t ahead_at = -1;
     std::vector<HeldRecord> ahead;
+    bool writing_ahead = false;  // journal_command_ahead is writing them
+    bool ahead_failed = false;   // ... and a write or sync failed: the journal ends once
+                                 // they are taken back
     // The records of the command held, as plan_journal_ahead planned them
     // (journal_command_ahead writes them so); empty when none are planned.
     std::vector<std::string> planned;
 
     // The accepted text (rebuilt command) and the current parameter.
-    std::string accepted;           // accepted_length == accepted.size() <= kLineWidth
+    std::string accepted;           // accepted_length == accepted.size() <= kAcceptedWidth
     int param_start = 0;            // where the current parameter begins in accepted
     int completed_end = -1;         // end of the complete part; -1 none
     std::string param;              // the current parameter without quotes
@@ -131,6 +145,19 @@ struct CommandInputState {
     std::string last_help_topic;
 
     int forced_exit = -1;           // -1 not looked up yet, 0 off, 1 on
+
+    // The lines behind the first of a line read from a unit that held CRs
+    // (a file whose lines end with CR alone): kept for the next reads of the
+    // unit while it stands where it stood (AT, when it has positions), and
+    // the lines the unit gave so beyond its own count of lines.
+    struct CrLines {
+        int unit = -1;
+        bool placed = false;
+        recio::ReadPoint at;
+        std::string rest;
+        std::int64_t extra = 0;
+    };
+    CrLines cr_lines;
 
     // The hand-over area the graphic dialogue reads (graphic_prompt_block()).
     GraphicPromptBlock graphic;

@@ -1,6 +1,6 @@
 // The writes of the data store's scratch files made on a thread of their
 // own. A scratch file (a working file made without OPEN, the store's own
-// work files) is unlinked when it is made and lives only as long as the
+// work files) has no name in its folder and lives only as long as the
 // session: nothing reads it from outside, no journal keeps it, and the
 // buffer pool writes it only to make room. Such a write hands a copy of
 // its sector to the writer thread and goes on; the copy of the file's

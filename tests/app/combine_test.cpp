@@ -247,7 +247,8 @@ TEST(ChangeCommand, NumbersARecordWordCannotHoldAreRefused) {
         const RunResult r = run_brendax({"-L", "/NAME=session"}, dir.path(),
                                         std::string(" READ KIF-FORMATTED ' ' model ALL\n"
                                                     " WRITE KIF-FORMATTED ' ' base ALL\n ") +
-                                            c.command + "\n ..\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+                                            c.command + "\n ..\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n",
+                                        at_a_terminal());
         EXPECT_TRUE(contains(r.out, c.prompt)) << c.command << r.out;
         EXPECT_TRUE(contains(r.out, "a record word holds -16777216 to 16777216 exactly. Give another.")) << c.command;
         EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), by_type(read_kif(dir.file("base.KIF")))))
@@ -275,7 +276,8 @@ TEST(ChangeCommand, NumbersARecordWordCannotHoldAreRefused) {
                                     " CHANGE RESULTCASE-NUMBER ALL 10 1 0 16777217 1 0 END\n"
                                     " 16777216 1 0 END\n"
                                     " CHANGE RESULTCASE-NUMBER ALL 16777216 1 0 16777215 1 0 END\n"
-                                    " WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+                                    " WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n",
+                                    at_a_terminal());
     EXPECT_TRUE(contains(r.out, "Resultcase 10 1 0 re-numbered to 16777216 1 0 in s.el.")) << r.out;
     EXPECT_TRUE(contains(r.out, "Resultcase 16777216 1 0 re-numbered to 16777215 1 0 in s.el.")) << r.out;
     Records want = by_type(read_kif(dir.file("base.KIF")));

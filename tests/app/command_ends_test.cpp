@@ -162,7 +162,8 @@ TEST(CommandEnds, AbortedSelectionLeavesTheSelection) {
                                     "PRINT VIMBRAL-SELECTION\n"
                                     "READ KIF-FORMATTED ' ' model ALL\n"
                                     "WRITE KIF-FORMATTED ' ' out ALL\n"
-                                    "EXIT\n");
+                                    "EXIT\n",
+                                    at_a_terminal());
     EXPECT_FALSE(contains(r.out, "Attempt to read outside written data")) << r.out;
     EXPECT_FALSE(contains(r.out, "Error reading")) << r.out;
     EXPECT_TRUE(contains(r.out, "RESULTCASE     20 Occurrence       -1 Run   -1 IRES      2")) << r.out;

@@ -1,11 +1,13 @@
 // The page of the commands' dialogues (docs/commands.md) against the
-// program: every batch line of the page runs in batch, and typed one
+// program: every batch line of the page runs in batch, journaled as the
+// page says, and typed one
 // parameter a line at the terminal it shows the page's prompts, in the
 // page's order, with the page's defaults. The lines run in a folder that
 // holds the files of examples/, as a user who follows the page has them;
 // each section of the page is a test of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <ostream>
@@ -35,6 +37,7 @@ struct Section {
     std::vector<Prompt> prompts;
     std::vector<std::string> before;
     std::string line;
+    bool journaled = true;  // its command's words head ("## ") does not say "Not journaled"
 };
 
 void PrintTo(const Section& s, std::ostream* os) { *os << s.title; }
@@ -59,12 +62,18 @@ std::string cell(std::string s) {
 }
 
 // The sections of the page: "### title", its table of prompts, "Before:"
-// and "Batch:".
+// and "Batch:", and whether the command's "## " head says it is journaled.
 std::vector<Section> sections_of(const std::string& page) {
     std::vector<Section> out;
+    bool journaled = true;
     for (const std::string& line : read_lines(page)) {
+        if (line.rfind("## ", 0) == 0) {
+            journaled = true;
+        } else if (line.find("Not journaled") != std::string::npos || line.find("not journaled") != std::string::npos) {
+            journaled = false;
+        }
         if (line.rfind("### ", 0) == 0) {
-            out.push_back({line.substr(4), {}, {}, {}});
+            out.push_back({line.substr(4), {}, {}, {}, journaled});
         } else if (out.empty()) {
             continue;
         } else if (line.rfind("| ", 0) == 0 && line != "| prompt | default |") {
@@ -187,6 +196,21 @@ TEST_P(CommandsPageSection, BatchLineRunsWithItsPrompts) {
         for (const std::string& b : s.before) job += " " + b + "\n";
         const RunResult r = batch_run(dir, job + " " + s.line + "\n");
         EXPECT_EQ(r.exit_code, 0) << s.title << "\n" << r.out;
+        // The journal holds the command (and the lines before of its word),
+        // or none of them where the page says it is not journaled.
+        const std::string word = s.title.substr(0, s.title.find(' '));
+        const auto of_word = [&word](const std::string& l) { return l == word || l.rfind(word + " ", 0) == 0; };
+        long live = 0;
+        for (const std::string& l : read_lines(dir.file("session.JNL")))
+            if (l.size() > 1 && l.front() == ' ' && of_word(l.substr(1))) ++live;
+        if (s.journaled) {
+            EXPECT_GT(live, std::count_if(s.before.begin(), s.before.end(), of_word))
+                << s.title << ": the page says it is journaled\n"
+                << read_file(dir.file("session.JNL"));
+        } else {
+            EXPECT_EQ(live, 0) << s.title << ": the page says it is not journaled\n"
+                               << read_file(dir.file("session.JNL"));
+        }
     }
     TempDir dir;
     prepare(dir);

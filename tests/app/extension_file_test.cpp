@@ -175,6 +175,22 @@ TEST_F(ExtensionChain, ACopyInTheSameFolderIsRefusedAndTheExtensionLeftAsItWas) 
     EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
 }
 
+// An extension file named by READ KIN-DIRECT-ACCESS as if it were a
+// working file is opened only through its working file: refused, and not
+// written; the chain opens as before.
+TEST_F(ExtensionChain, AnExtensionFileNamedOnItsOwnIsRefusedAndNotWritten) {
+    const std::string ext_before = read_file(dir.file("more.KIN2"));
+    const std::string work_before = read_file(dir.file("work.KIN"));
+    const RunResult r = batch_run(dir, " READ KIN-DIRECT-ACCESS ' ' more.KIN2.\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "THE FILE IS AN EXTENSION FILE, OPENED ONLY THROUGH ITS WORKING FILE:")) << r.out;
+    EXPECT_TRUE(read_file(dir.file("more.KIN2")) == ext_before);
+    EXPECT_TRUE(read_file(dir.file("work.KIN")) == work_before);
+    const RunResult again = open_and_write("work");
+    ASSERT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_TRUE(same_records(by_type(read_kif(dir.file("out.KIF"))), want));
+}
+
 TEST_F(ExtensionChain, ABackupRestoredAfterALaterCommandIsRefused) {
     fs::copy_file(dir.file("work.KIN"), dir.file("backup.KIN"));
     const RunResult later = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"

@@ -533,6 +533,52 @@ TEST(Startup, TooLittleScratchSpaceIsNamedWithItsFolderFirst) {
     EXPECT_TRUE(stop == std::string::npos || told < stop) << r.out;
 }
 
+// A limit on the size of the files of the run (ulimit -f) well below what
+// the scratch files take at the start (the master file of the work arrays
+// writes 99 pages of 32 KB; a limit inside its last page is met by the
+// first command, see above): the start names the limit (not the scratch
+// folder's room) and the run ends in order, with exit code 1 and no
+// walkback.
+TEST(Startup, AFileSizeLimitBelowTheScratchFilesIsNamedAndTheRunEndsInOrder) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed: no file-size limit";
+    TempDir dir;
+    fs::create_directory(dir.file("tmp"));
+    RunOptions o = through({"/usr/bin/prlimit", "--fsize=1000000"});
+    o.env = {"TMPDIR=" + dir.file("tmp")};
+    const RunResult r = batch(dir.path(), " EXIT\n", o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "THE FILE-SIZE LIMIT OF THE RUN (ulimit -f) IS 976 KB;")) << r.out;
+    EXPECT_TRUE(has(r.out, "RUN ENDED BEFORE ITS FIRST COMMAND: THE FILE SYSTEM COULD NOT BE STARTED.")) << r.out;
+    for (const char* not_said :
+         {"HAS NOT ROOM ENOUGH", "SET TMPDIR", "SYSTEM ERROR", "WINDUP DUMMY", "%NOT IMPLEMENTED"})
+        EXPECT_FALSE(has(r.out, not_said)) << not_said << "\n" << r.out;
+}
+
+// A run killed between making a scratch file and taking away its name (at
+// each of the first calls that remove a name) leaves no scratch file in
+// the scratch folder, and neither does the next session there.
+TEST(Startup, ARunKilledAsItMakesItsScratchFilesLeavesNoneBehind) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: the run cannot be killed at a call";
+    for (int when = 1; when <= 3; ++when) {
+        SCOPED_TRACE("killed at unlink " + std::to_string(when));
+        TempDir dir;
+        fs::create_directory(dir.file("tmp"));
+        RunOptions o = traced({"-f", "-qq", "-o", "/dev/null", "-e", "trace=unlink,unlinkat", "-e",
+                               "inject=unlink,unlinkat:signal=SIGKILL:when=" + std::to_string(when)});
+        o.env.push_back("TMPDIR=" + dir.file("tmp"));
+        const RunResult r = batch(dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' w NEW\n", o);
+        ASSERT_FALSE(r.timed_out);
+        RunOptions next;
+        next.env = {"TMPDIR=" + dir.file("tmp")};
+        const RunResult again = batch(dir.path(), " EXIT\n", next);
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.file("tmp"))) left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front() << " is left in the scratch folder\n" << r.out;
+    }
+}
+
 // A READ ANSYS whose reads of the archive fail: from the first or the
 // second read on (strace; the program's own thread makes both), and from
 // a place in the file on, in every thread, as a bad region of a disk
@@ -585,17 +631,21 @@ TEST(FailedRead, AReadFaultInAnAnsysBlockFailsTheRead) {
 // The folder of the scratch files full (the library of disk faults fails
 // every write from the first to a scratch file on, in every thread: the
 // pool's sectors of a scratch file are written by a thread of their own,
-// and a failure there is reported by the write after it): the run says why
-// and fails at its start, where the store first writes them, and never
-// reports a READ done.
+// and a failure there is reported by the write after it; a scratch file
+// has no name, and is known by its folder): the run says why and fails at
+// its start, where the store first writes them, and never reports a READ
+// done.
 TEST(FullTmp, AScratchFileThatCannotBeWrittenFailsTheRunWithItsReason) {
     ASSERT_TRUE(fs::exists(disk_faults())) << disk_faults();
     for (const int error : {ENOSPC, EIO}) {
         SCOPED_TRACE("errno " + std::to_string(error));
         TempDir dir;
         write_file(dir.file("grid.cdb"), ansys_grid(60));
-        const RunResult r = batch(dir.path(), " READ ANSYS ' ' grid 0 1\n",
-                                  with_disk_faults({"BRX_FULL_AT=DHS00", "BRX_FULL_ERRNO=" + std::to_string(error)}));
+        fs::create_directory(dir.file("tmp"));
+        RunOptions o =
+            with_disk_faults({"BRX_FULL_AT=" + dir.file("tmp") + "/", "BRX_FULL_ERRNO=" + std::to_string(error)});
+        o.env.push_back("TMPDIR=" + dir.file("tmp"));
+        const RunResult r = batch(dir.path(), " READ ANSYS ' ' grid 0 1\n", o);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "Error detected in IOUT00")) << r.out;

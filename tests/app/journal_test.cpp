@@ -1,5 +1,6 @@
 // The journal and the message log of a session as a user meets them: a
-// journal replays the session (an aborted command leaves only a comment),
+// journal replays the session (an aborted command leaves only a comment, a
+// long command reads back as it was given),
 // sessions started together in one folder never share a journal or a log,
 // a command input file is never written, a journal that cannot be opened
 // ends the run at once saying why, a folder in the place of the log is
@@ -146,6 +147,74 @@ TEST(JournalReplay, AnAbortedCommandLeavesOnlyACommentAndTheReplayGivesTheSameWo
     // The replay's journal holds the aborted commands' comments as they were.
     const std::vector<std::string> replayed = lines_of(read_file(replay.file("BRENDAX.JNL")));
     EXPECT_NE(std::find(replayed.begin(), replayed.end(), half), replayed.end()) << half;
+}
+
+// ---- Long commands --------------------------------------------------------------
+
+// The files under DIR but the session's own (journal, log, job, model), by
+// their paths below it.
+std::vector<std::string> files_made(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.starts_with("BRENDAX.") || name == "job.txt" || name == "session.jnl" ||
+            name == "model.KIF")
+            continue;
+        out.push_back(fs::relative(e.path(), dir).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A command longer than a journal record (a WRITE into a folder of 259
+// characters): its journal goes on in a second record, which the replay
+// reads as a new line. Whatever the file name begins with or holds (a "!"
+// of an operating-system command, a "%" of a comment, a "$" that a quote
+// before it made harmless on the typed line), and where the first record
+// would be exactly 512 characters long, the replay in a fresh folder reads
+// the same command: the same files made, the same file written, no line
+// run through the shell, refused or taken as a comment.
+TEST(JournalReplay, ALongCommandReplaysAsTheSameCommandWhateverItsNameHolds) {
+    const std::string folder = std::string(120, 'd') + "/" + std::string(137, 'e') + "/";
+    struct Case {
+        const char* what;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a name that begins with !", "!touch${IFS}MARK${IFS}" + std::string(209, 'x')},
+        {"a name that begins with %", "%" + std::string(230, 'x')},
+        {"a name that holds a $", "n$" + std::string(229, 'x')},
+        // The command up to the name, 512 characters: one record of 513.
+        {"a first record of exactly 512 characters", std::string(230, 'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir session;
+        write_kif(session.file("model.KIF"), model());
+        fs::create_directories(session.path() / folder);
+        write_file(session.file("job.txt"),
+                   "READ KIF-FORMATTED ' ' model ALL\nWR KIF '" + folder + "' " + c.name + " ALL\n");
+        const RunResult r = run_brendax({"-L", "job.txt", "/FORCED-EXIT"}, session.path());
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const std::string written = (session.path() / folder / (c.name + ".KIF")).string();
+        ASSERT_TRUE(fs::exists(written)) << r.out;
+        const std::string journal = read_file(session.file("BRENDAX.JNL"));
+        for (const std::string& line : lines_of(journal)) EXPECT_LE(line.size(), 512u) << line;
+
+        TempDir replay;
+        write_kif(replay.file("model.KIF"), model());
+        fs::create_directories(replay.path() / folder);
+        write_file(replay.file("session.jnl"), journal);
+        const RunResult again = run_brendax({"-L", "session.jnl", "/FORCED-EXIT"}, replay.path());
+        EXPECT_EQ(again.exit_code, 0) << again.out << "\n" << journal;
+        EXPECT_FALSE(contains(again.out, "LONGER THAN 512")) << again.out;
+        EXPECT_EQ(files_made(replay.path()), files_made(session.path())) << again.out << "\n" << journal;
+        const std::string replayed = (replay.path() / folder / (c.name + ".KIF")).string();
+        EXPECT_TRUE(fs::exists(replayed)) << again.out;
+        if (fs::exists(replayed)) {
+            EXPECT_EQ(records_but_dates(replayed), records_but_dates(written));
+        }
+    }
 }
 
 // Ctrl-C is taken by the main thread, whose abort tests look for it: every

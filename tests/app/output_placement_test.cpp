@@ -4,9 +4,9 @@
 // with the old output and its .bak in the folder.
 //
 // What holds: every output (KIF, KIU, KIN, PATRAN, INTERGRAPH, ANSYS) is on
-// the disk before it takes its name, and its folder after; a failed sync or
-// write fails the command and leaves the old output and its .bak as they
-// were; the files of one WRITE ANSYS (the main file, the loadcase file and
+// the disk before it takes its name, and its folder after (a set's, once
+// its set files are gone too); a failed sync or write fails the command and
+// leaves the old output and its .bak as they were; the files of one WRITE ANSYS (the main file, the loadcase file and
 // the loadstep files) take their names as one set: all old or all new.
 //
 // A test that needs strace skips with a notice when strace is missing or
@@ -184,6 +184,16 @@ TEST(WriteOutputs, AFailedSyncOrWriteOfAnOutputLeavesTheOldOutputAndItsBackup) {
             if (synced != renamed) faults.push_back({synced->name, synced->nth, "the sync of " + o});
             if (written != calls.rend()) faults.push_back({written->name, written->nth, "the last write of " + o});
             if (folder_synced != calls.end()) faults.push_back({"fsync", folder_synced->nth, "the folder after " + o});
+        }
+        // The files of a set: the last sync of the folder, once the set's
+        // files that made them one are gone, fails the WRITE too.
+        if (outputs.size() > 1) {
+            const auto last = std::find_if(calls.rbegin(), calls.rend(),
+                                           [&](const Call& c) { return c.name == "fsync" && c.path == folder; });
+            ASSERT_NE(last, calls.rend());
+            if (std::none_of(faults.begin(), faults.end(),
+                             [&](const Fault& f) { return f.name == "fsync" && f.when == last->nth; }))
+                faults.push_back({"fsync", last->nth, "the folder after the set is in place"});
         }
         for (const Fault& f : faults) {
             SCOPED_TRACE(f.what + ": " + f.name + " " + std::to_string(f.when));

@@ -2,9 +2,10 @@
 // what BRENDAX is and how to set it up and put it on the PATH, the
 // messages it names as looking like errors are met in runs that end with
 // 0, what it says of an abort in a job and of the longest load record
-// holds, its example of many jobs in parallel prints each folder's exit
-// code, its paragraph on help at a prompt is what the prompts show, and
-// its performance section is a short table whose reproduce lines name
+// holds, what it says of the journal and of job files and pipes holds,
+// its example of many jobs in parallel prints each folder's exit code, its
+// paragraph on help at a prompt is what the prompts show, and its
+// performance section is a short table whose reproduce lines name
 // benchmarks that exist.
 #include <gtest/gtest.h>
 
@@ -198,6 +199,57 @@ TEST(Readme, WhatItSaysOfAnAbortInAJobAndOfTheLongestLoadRecordHolds) {
             EXPECT_EQ(records_named(out, "GELMNT1").size(), 3u) << r.out;
             ASSERT_EQ(loads.size(), 1u) << r.out;
             EXPECT_EQ(loads[0].v.size(), 8u);
+        }
+    }
+}
+
+// What README says of the journal and of the one rule that a job file run
+// in batch and commands piped in follow, against runs: the journal holds
+// the commands but PRINT and EXIT; the same lines run as a job file and
+// piped in stop alike at an illegal word (the command after it is not
+// run, the run ends with 1), and end alike with 0 at their end, without
+// EXIT.
+TEST(Readme, WhatItSaysOfTheJournalAndOfJobFilesAndPipesHolds) {
+    const std::string text = flowed(readme());
+    EXPECT_NE(text.find("Every accepted command but PRINT, `#`, HELP and EXIT goes to the journal"), std::string::npos);
+    EXPECT_NE(text.find("follow one rule: their lines run in order up to their end, which ends the run as EXIT does; "
+                        "the first line that does not run as it stands (an illegal or ambiguous word,"),
+              std::string::npos);
+
+    TempDir dir;
+    fs::copy_file(repository() / "examples" / "model.KIF", dir.path() / "model.KIF");
+    const RunResult r = batch_run(dir,
+                                  " READ KIF-FORMATTED ' ' model ALL\n PRINT SUPERELEMENTS\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> journal = read_lines(dir.file("session.JNL"));
+    for (const char* word : {" READ ", " PRINT ", " WRITE ", " EXIT"}) {
+        const bool journaled =
+            std::any_of(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(word, 0) == 0; });
+        EXPECT_EQ(journaled, std::string(word) == " READ " || std::string(word) == " WRITE ")
+            << word << "\n"
+            << read_file(dir.file("session.JNL"));
+    }
+
+    struct Case {
+        const char* what;
+        std::string lines;
+        int code;
+    };
+    const Case cases[] = {
+        {"an illegal word", "OPEN KIN-DIRECT-ACCESS ' ' w NEW\nREED\nOPEN KIN-DIRECT-ACCESS ' ' after NEW\n", 1},
+        {"every line done, no EXIT", "OPEN KIN-DIRECT-ACCESS ' ' w NEW\nOPEN KIN-DIRECT-ACCESS ' ' after NEW\n", 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (piped ? ", piped in" : ", a job file"));
+            TempDir d;
+            write_file(d.file("job.jnl"), c.lines);
+            const RunResult run = piped ? run_brendax({"-L"}, d.path(), c.lines)
+                                        : run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, d.path());
+            EXPECT_EQ(run.exit_code, c.code) << run.out;
+            EXPECT_TRUE(fs::exists(d.path() / "w.KIN")) << run.out;
+            EXPECT_EQ(fs::exists(d.path() / "after.KIN"), c.code == 0) << run.out;
         }
     }
 }

@@ -1,9 +1,12 @@
 // What a command writes holds together: a file with one reference that does
 // not resolve, read, merged or copied into the working file, fails the
 // command (the batch run ends non-zero, the message names the record and
-// what it points at) and leaves the working file as it was.
+// what it points at) and leaves the working file as it was; and no good file
+// fails the check: every example and peer file, and the interface files
+// written of each, read through it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,103 @@ TEST(References, AHierarchyEntryOutOfReachFailsTheRead) {
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "HIERARCH 3 is not reached from the top of the hierarchy")) << r.out;
 }
+
+// ---- Good files -------------------------------------------------------------
+
+// A good file: where it is (from the source folder's parent: "examples/..."
+// in the source folder, "shared/..." beside it or one level further up, for
+// a worktree) and the command that reads it.
+struct GoodFile {
+    const char* path;
+    const char* read;  // the READ line, the file's name as copied
+    bool refused = false;  // holds nothing the program translates: nothing is written
+};
+
+std::filesystem::path good_file(const std::string& path) {
+    const std::filesystem::path src = data_dir().parent_path().parent_path();
+    if (path.starts_with("examples/")) return src / path;
+    for (const auto& p : {src.parent_path() / path, src.parent_path().parent_path() / path})
+        if (std::filesystem::exists(p)) return p;
+    return {};
+}
+
+// What a check of references says when one does not resolve: the command
+// end's heading, and the reasons of a converter's account.
+constexpr const char* kReferenceWords[] = {
+    "DO NOT HOLD TOGETHER", "that is not there", "where its element needs one", "that does not fit its element",
+    "does not read back", "a value count its definition does not give", "is not reached from the top",
+};
+
+::testing::AssertionResult no_reference_problem(const std::string& out) {
+    for (const char* w : kReferenceWords)
+        if (contains(out, w)) return ::testing::AssertionFailure() << "says \"" << w << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+class GoodFiles : public ::testing::TestWithParam<GoodFile> {};
+
+// The file read into a working file, and written as formatted and
+// unformatted interface files: nothing it names is missing; each file
+// written then reads into a new working file, and the working file copies
+// into an empty one, each with 0 and without a word of the check.
+TEST_P(GoodFiles, ReadAndWrittenThroughTheCheck) {
+    const GoodFile& g = GetParam();
+    const std::filesystem::path from = good_file(g.path);
+    if (from.empty()) GTEST_SKIP() << "no " << g.path;
+    TempDir dir;
+    std::filesystem::copy_file(from, dir.file(from.filename().string()));
+    const RunResult r = batch_run(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n") + g.read +
+                                           "\n WRITE KIF-FORMATTED ' ' out ALL\n WRITE KIU-UNFORMATTED ' ' out ALL\n");
+    const std::string tail = r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+    EXPECT_TRUE(no_reference_problem(r.out)) << tail;
+    if (g.refused) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.KIF"))) << tail;
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.KIF"))) << tail;
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.KIU"))) << tail;
+    EXPECT_TRUE(contains(read_file(dir.file("out.KIF")), "GNODE")) << tail;
+    const RunResult back = batch_run(dir,
+                                     " OPEN KIN-DIRECT-ACCESS ' ' a NEW\n READ KIF-FORMATTED ' ' out ALL\n"
+                                     " OPEN KIN-DIRECT-ACCESS ' ' b NEW\n READ KIU-UNFORMATTED ' ' out ALL\n"
+                                     " OPEN KIN-DIRECT-ACCESS ' ' c NEW\n SET COPY SOURCE-FILE ' ' work END\n"
+                                     " COPY ALL ALL\n");
+    const std::string back_tail = back.out.substr(back.out.size() > 4000 ? back.out.size() - 4000 : 0);
+    EXPECT_EQ(back.exit_code, 0) << back_tail;
+    EXPECT_TRUE(no_reference_problem(back.out)) << back_tail;
+}
+
+const GoodFile kGoodFiles[] = {
+    {"examples/model.KIF", " READ KIF-FORMATTED ' ' model ALL"},
+    {"examples/plate.KIF", " READ KIF-FORMATTED ' ' plate ALL"},
+    {"examples/res.KIF", " READ KIF-FORMATTED ' ' res ALL"},
+    {"examples/dyn.KIF", " READ KIF-FORMATTED ' ' dyn ALL"},
+    {"examples/frame.cdb", " READ ANSYS ' ' frame.cdb 0 1"},
+    {"examples/frame.neu", " READ PATRAN ' ' frame.neu 1 SUPERELEMENT SPECIFIED 1 NORMAL MID-SURFACE END"},
+    {"examples/jacket.INP", " CONVERT SACS-TO-FEM jacket METER KILONEWTON ' ' 3\n READ FEM-FORMATTED ' ' T3 ALL"},
+    {"shared/data/peers/ansys/class40.cdb", " READ ANSYS ' ' class40.cdb 0 1"},
+    {"shared/data/peers/ansys/flat_plate_input.dat", " READ ANSYS ' ' flat_plate_input.dat 0 1"},
+    {"shared/data/peers/ansys/hex.cdb", " READ ANSYS ' ' hex.cdb 0 1", true},  // solid bricks only
+    {"shared/data/peers/ansys/hypermesh.cdb", " READ ANSYS ' ' hypermesh.cdb 0 1"},
+    {"shared/data/peers/ansys/minimal_plate.cdb", " READ ANSYS ' ' minimal_plate.cdb 0 1"},
+    {"shared/data/peers/ansys/turek_hron_solid_model.cdb", " READ ANSYS ' ' turek_hron_solid_model.cdb 0 1", true},
+    {"shared/data/peers/patran/cyl_cyl.out", " READ PATRAN ' ' cyl_cyl.out 1 SUPER SPEC END"},
+    {"shared/data/peers/patran/sphere1.neu", " READ PATRAN ' ' sphere1.neu 1 SUPER SPEC END"},
+    {"shared/data/peers/patran/square.1.patran.neutral", " READ PATRAN ' ' square.1.patran.neutral 1 SUPER SPEC END"},
+    {"shared/data/peers/patran/test_28_patran.out",
+     " READ PATRAN ' ' test_28_patran.out 1 SUPER SPEC 1 NORMAL MID-SURFACE END"},
+    {"shared/data/peers/patran/test_29_patran.out",
+     " READ PATRAN ' ' test_29_patran.out 1 SUPER SPEC 1 NORMAL MID-SURFACE 1 TEMPERATURE END"},
+};
+
+std::string good_file_name(const ::testing::TestParamInfo<GoodFile>& info) {
+    std::string n = std::filesystem::path(info.param.path).filename().string();
+    for (char& c : n)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(References, GoodFiles, ::testing::ValuesIn(kGoodFiles), good_file_name);
 
 }  // namespace
 }  // namespace brx::test

@@ -1004,7 +1004,8 @@ TEST(Transform, DirectionWithoutLengthIsAskedAgain) {
         write_records(dir.file("cyl.KIF"), cylinder(false));
         const RunResult typed = run_brendax({"-L"}, dir.path(),
                                             std::string("READ KIF-FORMATTED ' ' cyl ALL\n") + c.refused + "\n" +
-                                                c.again + "\nWRITE KIF-FORMATTED ' ' out ALL\nEXIT\n");
+                                                c.again + "\nWRITE KIF-FORMATTED ' ' out ALL\nEXIT\n",
+                                            at_a_terminal());
         EXPECT_EQ(times_in(typed.out, "LOCAL COORDINATE SYSTEM UNDEFINED."), 1u) << c.what << typed.out;
         EXPECT_TRUE(has(typed.out, "THE DIRECTION GIVEN HAS NO LENGTH.")) << c.what << typed.out;
         EXPECT_FALSE(has(typed.out, "Original axes will remain.")) << c.what << typed.out;

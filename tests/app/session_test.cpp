@@ -3,6 +3,7 @@
 // commands that later builds fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -188,6 +189,68 @@ TEST(Session, CommandsPipedInEndAsABatchRun) {
         const RunResult t = run_brendax({"-L"}, typed.path(), c.input, at_a_terminal());
         EXPECT_EQ(t.exit_code, 0) << t.out;
         EXPECT_FALSE(has(t.out, "EXIT CODE")) << t.out;
+    }
+}
+
+// A line over 512 characters, in a job file or in a script's lines on
+// standard input, first, after a command that was done, or where a command
+// asks on: it is not run, the rest of the input is not read, and the run
+// ends with 1 naming that line (its start and its length) as where it
+// failed. The job file had not ended: no end-of-file line.
+TEST(Session, ALineOver512CharactersIsNamedAndTheRestOfTheInputIsNotRun) {
+    const std::string long_line = "OPEN KIN-DIRECT-ACCESS ' ' " + std::string(600, 'L');  // 627 characters
+    const std::string after = "OPEN KIN-DIRECT-ACCESS ' ' after NEW\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        int line;  // of the long line
+    };
+    const Case cases[] = {
+        {"the first line", "", 1},
+        {"after a command that was done", "OPEN KIN-DIRECT-ACCESS ' ' w NEW\n", 2},
+        {"where a command asks on", "OPEN KIN-DIRECT-ACCESS ' '\n", 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (piped ? ", on standard input" : ", in a job file"));
+            TempDir dir;
+            const std::string input = c.before + long_line + "\n" + after;
+            write_file(dir.file("job.jnl"), input);
+            const RunResult r = piped ? run_brendax({"-L"}, dir.path(), input)
+                                      : run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_TRUE(has(r.out, "FIRST FAILED COMMAND, AT LINE " + std::to_string(c.line) + " OF " +
+                                       (piped ? "THE STANDARD INPUT" : "job.jnl") +
+                                       ":\n        OPEN KIN-DIRECT-ACCESS"))
+                << r.out;
+            EXPECT_TRUE(has(r.out, "(627 CHARACTERS: NOT RUN)")) << r.out;
+            EXPECT_TRUE(has(r.out, "MORE THAN 512: IT IS NOT RUN,")) << r.out;
+            EXPECT_FALSE(has(r.out, "TERMINATED BY END-OF-FILE OR CONTROL-Z")) << r.out;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("after.KIN"))) << r.out;
+        }
+    }
+}
+
+// A job file whose lines end with CR alone (an old Mac editor's) runs line
+// by line as one whose lines end with LF or CR LF: every command up to an
+// illegal word is run, the word is named by its line, and the file is left
+// there.
+TEST(Session, AJobFileWithCrLineEndsRunsLineByLine) {
+    for (const char* end : {"\r", "\r\n", "\n"}) {
+        SCOPED_TRACE(std::string(end) == "\r" ? "CR" : std::string(end) == "\n" ? "LF" : "CR LF");
+        TempDir dir;
+        const std::string e(end);
+        write_file(dir.file("job.jnl"), "OPEN KIN-DIRECT-ACCESS ' ' w NEW" + e + "OPEN KIN-DIRECT-ACCESS ' ' v NEW" +
+                                            e + "REED" + e + "OPEN KIN-DIRECT-ACCESS ' ' u NEW" + e);
+        const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT"}, dir.path());
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("w.KIN"))) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("v.KIN"))) << r.out;
+        EXPECT_TRUE(has(r.out, "?REED?  ILLEGAL COMMAND")) << r.out;
+        EXPECT_TRUE(has(r.out, "FIRST FAILED COMMAND, AT LINE 3 OF job.jnl:")) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("u.KIN"))) << r.out;
+        const std::vector<std::string> journal = command_lines(dir.file("BRENDAX.JNL"));
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), " OPEN KIN-DIRECT-ACCESS ' ' v NEW"), 1) << r.out;
     }
 }
 

@@ -914,6 +914,44 @@ TEST(SideFile, NoChangeStandsWithoutItsCommandInTheJournal) {
     EXPECT_GT(put_back, 0) << "no kill came before the change stood";
 }
 
+// A sync of the journal that fails with an I/O error as a command's lines
+// go on the disk ahead of its commit fails the command as a kill there
+// does once the file is opened again: the working file is put back, the
+// journal holds the command only as a comment, and a replay of the journal
+// gives the session's file.
+TEST(SideFile, AFailedSyncOfTheJournalLeavesTheCommandOnlyAsAComment) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    const auto journal_of = [](const fs::path& d) {
+        return std::vector<std::string>{"-P", (fs::canonical(d) / "journal.JNL").string()};
+    };
+    TempDir count;
+    fill(count);
+    const int all = calls_in(count.path(), job, journal_of(count.path()), {"fsync"})["fsync"];
+    ASSERT_GE(all, 2);  // the OPEN's and the CHANGE's
+    for (int when = 1; when <= all; ++when) {
+        SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
+        TempDir dir;
+        fill(dir);
+        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
+                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
+        const std::vector<std::string> watch = journal_of(dir.path());
+        spec.insert(spec.end(), watch.begin(), watch.end());
+        const Ran r = session(dir.path(), job, "sync", spec);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "THE COMMAND COULD NOT BE PUT IN THE JOURNAL;")) << r.out;
+        const std::string journal = read_file(dir.file("journal.JNL"));
+        EXPECT_TRUE(live_lines(journal, " CHANGE RESULTCASE-NUMBER").empty()) << journal;
+        EXPECT_FALSE(journal_lines_of(journal, "%  ABORTED:").empty()) << journal;
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        EXPECT_TRUE(replayed(dir.path(), p.before_bytes) == read_file(dir.file("work.KIN")))
+            << "the replay gives another file\n"
+            << journal;
+    }
+}
+
 // A command that fails before its commit, after an earlier one stood
 // (journaled ahead of its commit): only the failed command becomes comments;
 // the one that stood stays journaled as it was done, and a replay of the
@@ -1938,6 +1976,177 @@ TEST(ExtensionSideFile, ACommandPutBackInAChainLosesNoRoomAndTheSessionReplaysTo
             EXPECT_TRUE(session_files[i] == replay_files[i]) << files[i] << ": the replay gives another file\n"
                                                              << read_file(dir.file("journal.JNL"));
         }
+    }
+}
+
+// ---- A chain whose folder was moved ------------------------------------------------------
+
+// The working file of the model going on in an extension file (more.KIN2)
+// past 200000 bytes, and the model as read back before and after kChange.
+// (Its folder stays while the test program runs: no file copied from it may
+// take the inode of a file of the chain, which its mark names.)
+struct PreparedChain {
+    TempDir dir;
+    std::string work, more;
+    std::string before, changed;
+};
+
+const PreparedChain& prepared_chain() {
+    static const std::unique_ptr<PreparedChain> p = [] {
+        auto q = std::make_unique<PreparedChain>();
+        write_kif(q->dir.file("m.KIF"), model(kNodes));
+        const Ran made = session(q->dir.path(),
+                                 " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                 " SET EXTENSION-WORKING-FILE ' ' more 200000 END\n"
+                                 " READ KIF-FORMATTED ' ' m ALL\n",
+                                 "make");
+        EXPECT_EQ(made.code, 0) << made.out;
+        q->work = read_file(q->dir.file("work.KIN"));
+        q->more = read_file(q->dir.file("more.KIN2"));
+        TempDir b, c;
+        for (const TempDir* d : {&b, &c}) {
+            write_file(d->file("work.KIN"), q->work);
+            write_file(d->file("more.KIN2"), q->more);
+        }
+        q->before = state_of(b.path());
+        const Ran changed = session(c.path(), kOpen + kChange, "change");
+        EXPECT_EQ(changed.code, 0) << changed.out;
+        q->changed = state_of(c.path());
+        return q;
+    }();
+    return *p;
+}
+
+void fill_chain(const fs::path& dir) {
+    write_file((dir / "work.KIN").string(), prepared_chain().work);
+    write_file((dir / "more.KIN2").string(), prepared_chain().more);
+}
+
+// The strace words that watch FILE in DIR (and the name its side file is
+// made under).
+std::vector<std::string> watching(const fs::path& dir, const std::string& file) {
+    const std::string f = (fs::canonical(dir) / file).string();
+    return {"-P", f, "-P", f + "-new"};
+}
+
+// A run killed in the commit of a command that writes a working file and
+// its extension file (before the working file's side file is marked
+// settled, and after), and the folder then moved (mv): where it is now it
+// is the same chain. Its first open brings both files to one moment (put
+// back, or standing, as the working file's side file decides), leaves no
+// side file, and the journal, moved with them, holds the command as done
+// exactly when it stands. A copy of the folder with its side files, made
+// while the folder is still where it was, is refused, and the folder is
+// left as it was.
+TEST(ExtensionSideFile, AChainKilledInItsCommitAndMovedIsTheSameChainWhereItIsNow) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const PreparedChain& p = prepared_chain();
+    const std::string job = kOpen + kChange;
+    struct Watch {
+        const char* file;
+        const char* call;
+    };
+    const Watch watches[] = {{".work.KIN.brx-undo", "pwrite64"},
+                             {".work.KIN.brx-undo", "fdatasync"},
+                             {".more.KIN2.brx-undo", "pwrite64"},
+                             {"work.KIN", "pwrite64"}};
+    const std::vector<std::string> files = {"work.KIN", "more.KIN2", ".work.KIN.brx-undo", ".more.KIN2.brx-undo"};
+    int stood = 0, put_back = 0, copies = 0;
+    for (const Watch& w : watches) {
+        TempDir count;
+        fill_chain(count.path());
+        const int n = calls_in(count.path(), job, watching(count.path(), w.file), {w.call})[w.call];
+        for (int when = std::max(1, n - 1); when <= n; ++when) {
+            SCOPED_TRACE(std::string(w.file) + ": " + w.call + " " + std::to_string(when) + " of " + std::to_string(n));
+            TempDir parent;
+            const fs::path at = parent.path() / "k";
+            fs::create_directory(at);
+            fill_chain(at);
+            const Ran r = killed_at(at, job, watching(at, w.file), w.call, when);
+            ASSERT_TRUE(r.ended) << r.out;
+            std::vector<std::string> left;
+            for (const std::string& f : files) left.push_back(fs::exists(at / f) ? read_file((at / f).string()) : "");
+
+            // A copy beside it, while a side file is left: not the chain.
+            if (fs::exists(at / ".work.KIN.brx-undo")) {
+                ++copies;
+                const fs::path copy = parent.path() / "copy";
+                fs::copy(at, copy, fs::copy_options::recursive);
+                const Ran c = session(copy, " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n", "copy");
+                EXPECT_EQ(c.code, 1) << c.out;
+                for (std::size_t i = 0; i < files.size(); ++i)
+                    EXPECT_TRUE((fs::exists(at / files[i]) ? read_file((at / files[i]).string()) : "") == left[i])
+                        << files[i] << " changed by the copy's open";
+            }
+
+            // Moved: the same chain.
+            const fs::path moved = parent.path() / "moved";
+            fs::rename(at, moved);
+            const std::string now = state_of(moved);
+            EXPECT_TRUE(now == p.before || now == p.changed) << difference(now, p.before);
+            EXPECT_FALSE(fs::exists(moved / ".work.KIN.brx-undo"));
+            EXPECT_FALSE(fs::exists(moved / ".more.KIN2.brx-undo"));
+            const std::string journal = read_file((moved / "journal.JNL").string());
+            EXPECT_EQ(live_lines(journal, " CHANGE RESULTCASE-NUMBER").size(), now == p.changed ? 1u : 0u) << journal;
+            ++(now == p.changed ? stood : put_back);
+        }
+    }
+    EXPECT_GT(stood, 0) << "no kill came after the change stood";
+    EXPECT_GT(put_back, 0) << "no kill came before the change stood";
+    EXPECT_GT(copies, 0) << "no kill left a side file to copy";
+}
+
+// A sync of the folder that fails as the side file of a working file, or of
+// its extension file, takes its name there (the entry on the disk before
+// the file is touched) fails the command as every other failed sync does:
+// the files are put back as they were, no side file stays, the run ends
+// with 1 and the command stands in the journal only as a comment.
+TEST(ExtensionSideFile, AFailedSyncOfTheFolderAsASideFileTakesItsNameFailsTheCommand) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const PreparedChain& p = prepared_chain();
+    const std::string job = kOpen + kChange;
+    // The folder and the side files' names, as the program names them.
+    const auto watch = [](const fs::path& d) {
+        std::vector<std::string> w = {"-P", fs::canonical(d).string()};
+        for (const char* side : {".work.KIN.brx-undo", ".more.KIN2.brx-undo"})
+            w.insert(w.end(), {"-P", side, "-P", std::string(side) + "-new"});
+        return w;
+    };
+    // The syncs of the folder that come right after a side file took its name.
+    TempDir count;
+    fill_chain(count.path());
+    const std::string trace = count.file("trace.txt");
+    std::vector<std::string> spec = {"-o", trace, "-e", "trace=rename,fsync"};
+    const std::vector<std::string> w = watch(count.path());
+    spec.insert(spec.end(), w.begin(), w.end());
+    ASSERT_TRUE(session(count.path(), job, "count", spec).ended);
+    std::vector<int> after_rename;
+    int syncs = 0;
+    bool renamed = false;
+    for (const std::string& l : read_lines(trace)) {
+        if (has(l, "rename(") && has(l, ".brx-undo\")")) renamed = true;
+        if (!has(l, "fsync(")) continue;
+        ++syncs;
+        if (renamed) after_rename.push_back(syncs);
+        renamed = false;
+    }
+    ASSERT_GE(after_rename.size(), 2u) << read_file(trace);
+    for (const int when : after_rename) {
+        SCOPED_TRACE("fsync " + std::to_string(when));
+        TempDir dir;
+        fill_chain(dir.path());
+        std::vector<std::string> inject = {"-e", "trace=fsync", "-e",
+                                           "inject=fsync:error=EIO:when=" + std::to_string(when)};
+        const std::vector<std::string> wd = watch(dir.path());
+        inject.insert(inject.end(), wd.begin(), wd.end());
+        const Ran r = session(dir.path(), job, "sync", inject);
+        ASSERT_TRUE(r.ended) << r.out;
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "(INPUT/OUTPUT ERROR)")) << r.out;
+        EXPECT_FALSE(fs::exists(dir.file(".work.KIN.brx-undo")));
+        EXPECT_FALSE(fs::exists(dir.file(".more.KIN2.brx-undo")));
+        EXPECT_TRUE(live_lines(read_file(dir.file("journal.JNL")), " CHANGE RESULTCASE-NUMBER").empty());
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
     }
 }
 

@@ -251,11 +251,13 @@ TEST_F(CioTest, ScratchFilesArePrivateAndGone) {
     ASSERT_EQ(::fstat(static_cast<int>(h), &sb), 0);
     EXPECT_EQ(sb.st_mode & 0777, 0600u);
     CIOCLS(h, err, st);
-    // A symlink planted under the name is not followed.
+    // A symlink planted under the name is not followed: a scratch file is
+    // made without a name (or, where the file system cannot, refused there).
     std::filesystem::create_symlink(path("target"), f);
     CIOOPN(5, err, h, nw, f);
-    EXPECT_EQ(h, -1);
+    if (h > 0) CIOCLS(h, err, st);
     EXPECT_FALSE(std::filesystem::exists(path("target")));
+    EXPECT_TRUE(std::filesystem::is_symlink(f));
 }
 
 // A scratch file's sectors go to the writer thread: written several times

@@ -17,6 +17,7 @@
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
 #include "tests/support/kif_records.h"
+#include "tests/support/working_file.h"
 
 namespace brx {
 namespace {
@@ -58,37 +59,7 @@ void expect_figures(const OutputCensus& c) {
     EXPECT_FALSE(c.covers(AccountKind::kMaterials));
 }
 
-class Census : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reset_services();
-        reset_resultdata();
-        reset_datastore();
-        session = std::make_unique<test::CommandSession>("", false);
-        Word lengt = 400000, nwr = 256;
-        IDHS00("LENGT", lengt, 1);
-        IDHS00("NWR", nwr, 1);
-        const std::vector<int> mcdfu = {10, 20};
-        const std::vector<int> mmdfu = {-31, -32, -33, -34};
-        int ncda = 30, istat = -99;
-        KIFTOL(6, 6, ncda, mcdfu, 4, mmdfu, istat);
-        ASSERT_EQ(istat, 0);
-        FixedText st(8, "NEW");
-        OPEN73(1, dir.path().string() + "/", "W1", ".KIN", st);
-        ASSERT_EQ(st.trimmed(), "EMPTY");
-        int in = 1, out = 1, ierr = -99;
-        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
-        ASSERT_GE(ierr, 0);
-    }
-    void TearDown() override {
-        reset_services();
-        reset_resultdata();
-        reset_datastore();
-        session.reset();
-    }
-    test::TempDir dir;
-    std::unique_ptr<test::CommandSession> session;
-};
+class Census : public test::WorkingFileTest {};
 
 TEST_F(Census, WorkingFileByRecordWordAndFunction) {
     for (const test::KifRec& r : model()) {

@@ -23,6 +23,7 @@
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
 #include "tests/support/kif_records.h"
+#include "tests/support/working_file.h"
 
 namespace brx {
 namespace {
@@ -192,50 +193,15 @@ TEST_F(FormattedReferences, HierarchyEntryNotReachedFromTheTop) {
 // The check of what a command wrote, on a working file of its own: the
 // records put since begin_checked_command are read back in the
 // superelement they were saved under, and only those.
-class WrittenReferences : public ::testing::Test {
+class WrittenReferences : public test::WorkingFileTest {
 protected:
-    void SetUp() override {
-        reset_services();
-        reset_resultdata();
-        reset_datastore();
-        session = std::make_unique<test::CommandSession>("", false);
-        Word lengt = 400000, nwr = 256;
-        IDHS00("LENGT", lengt, 1);
-        IDHS00("NWR", nwr, 1);
-        const std::vector<int> mcdfu = {10, 20};
-        const std::vector<int> mmdfu = {-31, -32, -33, -34};
-        int ncda = 30, istat = -99;
-        KIFTOL(6, 6, ncda, mcdfu, 4, mmdfu, istat);
-        ASSERT_EQ(istat, 0);
-        FixedText st(8, "NEW");
-        OPEN73(1, dir.path().string() + "/", "W1", ".KIN", st);
-        ASSERT_EQ(st.trimmed(), "EMPTY");
-        int in = 1, out = 1, ierr = -99;
-        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
-        ASSERT_GE(ierr, 0);
-    }
-    void TearDown() override {
-        reset_services();
-        reset_resultdata();
-        reset_datastore();
-        session.reset();
-    }
-    void put(const std::string& name, std::vector<float> words) {
-        int maxnw = static_cast<int>(words.size()), ierr = -99;
-        PRES73(name, static_cast<int>(words.size()), words, maxnw, ierr);
-        ASSERT_GE(ierr, 0) << name;
-    }
-    void save() {
-        const int ps = PSEL73(1);
-        ASSERT_TRUE(ps == 0 || ps == rc::kReferenceExists) << ps;
-    }
-    std::vector<std::string> problems() {
+    static void put(const std::string& name, std::vector<float> words) { test::put_record(name, std::move(words)); }
+    static void save() { test::save_superelement(); }
+    static std::vector<std::string> problems() {
         std::vector<std::string> out;
         for (const ReferenceProblem& p : check_written_references()) out.push_back(p.what);
         return out;
     }
-    test::TempDir dir;
-    std::unique_ptr<test::CommandSession> session;
 };
 
 TEST_F(WrittenReferences, WhatTheCommandWroteIsReadBackAndOnlyThat) {

@@ -18,6 +18,7 @@
 #include "services/resultcases.h"
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
+#include "tests/support/working_file.h"
 
 namespace brx {
 namespace {
@@ -50,21 +51,10 @@ protected:
         reset_datastore();
         session.reset();
         session = std::make_unique<test::CommandSession>(typed, false);
-        Word lengt = 400000, nwr = 256;
-        IDHS00("LENGT", lengt, 1);
-        IDHS00("NWR", nwr, 1);
-        const std::vector<int> mcdfu = {10, 20};
-        const std::vector<int> mmdfu = {-31, -32, -33, -34};
-        int ncda = 30, istat = -99;
-        KIFTOL(6, 6, ncda, mcdfu, 4, mmdfu, istat);
-        ASSERT_EQ(istat, 0);
+        ASSERT_NO_FATAL_FAILURE(test::start_data_store());
         set_dhs_print_unit(6);
-        FixedText st(8, "NEW");
-        OPEN73(1, dir.path().string() + "/", "R1", ".KIN", st);
-        ASSERT_EQ(st.trimmed(), "EMPTY");
-        int in = 1, out = 1, ierr = -99;
-        SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
-        ASSERT_GE(ierr, 0);
+        ASSERT_NO_FATAL_FAILURE(test::open_new_working_file(dir, "R1"));
+        int istat = -99;
         ASCR73("KIFMEN", "SELECTED RESULTCASES", list, istat);
         ASSERT_EQ(istat, 0);
         int ip = 1;
