@@ -522,6 +522,14 @@ Ran killed_at(const fs::path& dir, const std::string& commands, const std::vecto
     return session(dir, commands, "killed", spec);
 }
 
+// The job COMMANDS run in DIR, its WHEN-th call fsync on what WATCH names
+// failing with an I/O error (EIO).
+Ran sync_failed_at(const fs::path& dir, const std::string& commands, const std::vector<std::string>& watch, int when) {
+    std::vector<std::string> spec = {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=" + std::to_string(when)};
+    spec.insert(spec.end(), watch.begin(), watch.end());
+    return session(dir, commands, "sync", spec);
+}
+
 // A point to kill a job at: before the WHEN-th call NAME on the side file
 // (SIDE) or on the file.
 struct KillPoint {
@@ -934,11 +942,7 @@ TEST(SideFile, AFailedSyncOfTheJournalLeavesTheCommandOnlyAsAComment) {
         SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
         TempDir dir;
         fill(dir);
-        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
-                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
-        const std::vector<std::string> watch = journal_of(dir.path());
-        spec.insert(spec.end(), watch.begin(), watch.end());
-        const Ran r = session(dir.path(), job, "sync", spec);
+        const Ran r = sync_failed_at(dir.path(), job, journal_of(dir.path()), when);
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "THE COMMAND COULD NOT BE PUT IN THE JOURNAL;")) << r.out;
@@ -972,11 +976,7 @@ TEST(SideFile, AFailedCommandTakesBackOnlyItsOwnLinesAndTheJournalReplays) {
         SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
         TempDir dir;
         fill(dir);
-        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
-                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
-        const std::vector<std::string> watch = watched(dir.path(), false);
-        spec.insert(spec.end(), watch.begin(), watch.end());
-        const Ran r = session(dir.path(), kOpen + first + second, "sync", spec);
+        const Ran r = sync_failed_at(dir.path(), kOpen + first + second, watched(dir.path(), false), when);
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
         const std::string journal = read_file(dir.file("journal.JNL"));
@@ -1453,11 +1453,7 @@ TEST(ExtensionSideFile, AFailedSyncOfTheExtensionFailsTheReadAndPutsBothBack) {
         SCOPED_TRACE("fsync " + std::to_string(when) + " of " + std::to_string(all));
         TempDir dir;
         fill_extended(dir, e);
-        std::vector<std::string> spec = {"-e", "trace=fsync", "-e",
-                                         "inject=fsync:error=EIO:when=" + std::to_string(when)};
-        const std::vector<std::string> w = watch(dir.path());
-        spec.insert(spec.end(), w.begin(), w.end());
-        const Ran r = session(dir.path(), kReadOn, "sync", spec);
+        const Ran r = sync_failed_at(dir.path(), kReadOn, watch(dir.path()), when);
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "(INPUT/OUTPUT ERROR):")) << r.out;
@@ -2135,11 +2131,7 @@ TEST(ExtensionSideFile, AFailedSyncOfTheFolderAsASideFileTakesItsNameFailsTheCom
         SCOPED_TRACE("fsync " + std::to_string(when));
         TempDir dir;
         fill_chain(dir.path());
-        std::vector<std::string> inject = {"-e", "trace=fsync", "-e",
-                                           "inject=fsync:error=EIO:when=" + std::to_string(when)};
-        const std::vector<std::string> wd = watch(dir.path());
-        inject.insert(inject.end(), wd.begin(), wd.end());
-        const Ran r = session(dir.path(), job, "sync", inject);
+        const Ran r = sync_failed_at(dir.path(), job, watch(dir.path()), when);
         ASSERT_TRUE(r.ended) << r.out;
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "(INPUT/OUTPUT ERROR)")) << r.out;
