@@ -16,26 +16,6 @@
 namespace brx::test {
 namespace {
 
-// A plate of one four-node shell, stress definition 1 of the six tensor
-// components and point alternative 1 of two stress points; one result case
-// of stresses.
-std::vector<KifRec> plate() {
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
-    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {float(n), float(n), 6, 0}});
-    m.push_back({"GCOORD", {1, 1, 0, 0}});
-    m.push_back({"GCOORD", {2, 0, 1, 0}});
-    m.push_back({"GCOORD", {3, -1, 0, 0}});
-    m.push_back({"GCOORD", {4, 0, -1, 0}});
-    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
-    m.push_back({"RDRESREF", {7, 1, 1, 1, 1, 0, 0}});
-    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
-    m.push_back({"RDPOINTS", {-4, 2, 1, 1}});
-    m.push_back({"RDPOINTS", {17, 1, 1, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
-    m.push_back({"RVSTRESS", {-4, 2, 1, 1}});
-    m.push_back({"RVSTRESS", {17, 1, 1, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
-    return m;
-}
-
 int word(const ReadRec& r, int k) { return static_cast<int>(r.v.at(static_cast<std::size_t>(k - 1))); }
 
 // The record of NAME whose words 2 (and 3 when given) are REF and REF2 (a
@@ -76,7 +56,7 @@ std::size_t count(const std::vector<ReadRec>& recs, const std::string& name) {
 // alternative 2) merged into the plate as read: both come with them.
 TEST(MergeDefinitions, TransformedResultsBringTheirDefinitionAndPoints) {
     TempDir dir;
-    write_kif(dir.file("plate.KIF"), plate());
+    write_kif(dir.file("plate.KIF"), stress_plate());
     const RunResult r = batch_run(dir,
                                   " OPEN KIN-DIRECT-ACCESS ' ' turned NEW\n"
                                   " READ KIF-FORMATTED ' ' plate ALL\n"
@@ -105,8 +85,8 @@ TEST(MergeDefinitions, TransformedResultsBringTheirDefinitionAndPoints) {
 // file's own stay as they were.
 TEST(MergeDefinitions, OthersUnderTheSameNumbersComeUnderNewOnes) {
     TempDir dir;
-    write_kif(dir.file("plate.KIF"), plate());
-    std::vector<KifRec> other = plate();
+    write_kif(dir.file("plate.KIF"), stress_plate());
+    std::vector<KifRec> other = stress_plate();
     for (KifRec& k : other) {
         if (k.name == "RDSTRESS") k.v = {6, 1, 3, 1, 2, 4};
         if (k.name == "RDPOINTS" && k.v[0] > 0) k.v[15] = 0.5f;  // the second point elsewhere

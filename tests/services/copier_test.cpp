@@ -393,6 +393,33 @@ TEST_F(CopierRuns, DestroyedRecordStopsWhereItAlwaysDid) {
     }
 }
 
+// A write that ends the copy with a positive status (the further words of a
+// long record refused outside the shorter record the output already holds)
+// comes back negative: its callers take every status from 0 up as a copy
+// done.
+TEST_F(CopierRuns, APositiveStatusThatEndsTheCopyComesBackNegative) {
+    table("XRECONE", 10, 11);
+    put("XRECONE", record(1, 1500));
+    FixedText st(8, "NEW");
+    OPEN73(2, dir_.path().string() + "/", "OUT", ".KIN", st);
+    ASSERT_EQ(st.trimmed(), "EMPTY");
+    int in = 2, out = 2, ierr = 0;
+    SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+    ASSERT_GE(ierr, 0);
+    table("XRECONE", 10, 11);
+    put("XRECONE", record(1, 4));
+    in = 1;
+    SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
+    ASSERT_GE(ierr, 0);
+    const std::size_t before = printed().size();
+    const int status = MRES73(10);
+    const std::vector<std::string> all = printed();
+    const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(status, -rc::kOutsideRecord);
+    EXPECT_EQ(count_of(lines, "ERROR RETURN FROM MRES73"), 1) << ::testing::PrintToString(lines);
+    EXPECT_GE(CLOS73(0), 0);
+}
+
 // A NaN or an infinity in the working file is no number of an interface
 // file: WRITE stops at its record and names it, and the file holds the
 // records before it only.

@@ -48,6 +48,26 @@ inline std::vector<KifRec> chain_model(int n) {
     return m;
 }
 
+// A plate of one four-node shell, stress definition 1 of the six tensor
+// components and point alternative 1 of two stress points; one result case
+// of stresses.
+inline std::vector<KifRec> stress_plate() {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int n = 1; n <= 4; ++n) m.push_back({"GNODE", {float(n), float(n), 6, 0}});
+    m.push_back({"GCOORD", {1, 1, 0, 0}});
+    m.push_back({"GCOORD", {2, 0, 1, 0}});
+    m.push_back({"GCOORD", {3, -1, 0, 0}});
+    m.push_back({"GCOORD", {4, 0, -1, 0}});
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"RDRESREF", {7, 1, 1, 1, 1, 0, 0}});
+    m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
+    m.push_back({"RDPOINTS", {-4, 2, 1, 1}});
+    m.push_back({"RDPOINTS", {17, 1, 1, 0, 24, 2, 20101, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0}});
+    m.push_back({"RVSTRESS", {-4, 2, 1, 1}});
+    m.push_back({"RVSTRESS", {17, 1, 1, 1, 1, 10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}});
+    return m;
+}
+
 // One record of a formatted interface file as written: its name, its
 // numbers, and the text lines that follow a text record's head line.
 struct ReadRec {

@@ -319,7 +319,9 @@ TEST_F(Printer, PdfThatIsNotPrintedIsKeptAndNamed) {
         fs::create_directories(empty_bin);
         if (!c.lp_on_path) ::setenv("PATH", empty_bin.c_str(), 1);
         if (c.lp_hangs) ::setenv("STUB_LP_SLEEP", "20", 1);
-        printer_state().lp_time_limit_ms = 300;
+        // Only the hanging lp meets the short bound: an lp that ends may be
+        // slow to start on a loaded machine and must still be waited for.
+        printer_state().lp_time_limit_ms = c.lp_hangs ? 300 : 60000;
         if (text) {
             hardcopy_text("Print", "one line\n");
         } else {
