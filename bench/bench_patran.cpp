@@ -79,6 +79,19 @@
 // shared with the working file's own threads (about 8 % more processor
 // time of the reading thread in paired runs): the unit reads them.
 // Intergraph neutral files are read by the same reader.
+//
+// BM_ReadPatranNodeTemperatures: a cube of 40 x 40 x 40 hexahedra (68,921
+// nodes, each with a temperature in load case 1; BRX_BENCH_PATRAN_CUBE sets
+// the 40) read with load case 1 selected as TEMPERATURE, and with all
+// thousand (ALL TEMPERATURE). Measured (RelWithDebInfo, the 8-core machine
+// at a load of about 25, one run before and three after):
+//   before: 1 TEMPERATURE 0.83 s, ALL TEMPERATURE 50.9 s (every element
+//     looked for in every load case selected, 8 lookups each, and the
+//     element temperatures' table made for the thousand load cases and
+//     walked so);
+//   after (an element's load cases are those its nodes have temperatures
+//     in; the table goes as far as those): 1 TEMPERATURE 0.43-0.83 s, ALL
+//     TEMPERATURE 0.25-0.52 s, the same within the noise.
 #include <sys/resource.h>
 
 #include <charconv>
@@ -279,10 +292,102 @@ void BM_WritePatran(benchmark::State& state) {
     finish(state, bytes);
 }
 
+// A cube of N x N x N 8-node hexahedra, (N + 1)^3 nodes, with a
+// temperature at every node in load case 1 (packets 10), written to PATH.
+// Returns its size in bytes.
+std::size_t generate_cube(int n, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    std::string t;
+    const auto header = [&](int it, long id, int iv, int kc, long n1 = 0, long n2 = 0) {
+        patran::layout::Header h;
+        h.w = {it, static_cast<int>(id), iv, kc, static_cast<int>(n1), static_cast<int>(n2), 0, 0, 0};
+        t += patran::layout::header_card(h);
+        t += '\n';
+    };
+    const long m = n + 1;
+    const auto node = [&](long i, long j, long k) { return 1 + i + m * j + m * m * k; };
+    header(25, 0, 0, 1);
+    t += "CUBE\n";
+    header(26, 0, 0, 1, m * m * m, static_cast<long>(n) * n * n);
+    t += "18-Oct-01   17:44:54         3.0\n";
+    for (long k = 0; k < m; ++k)
+        for (long j = 0; j < m; ++j)
+            for (long i = 0; i < m; ++i) {
+                header(1, node(i, j, k), 0, 2);
+                for (long c : {i, j, k}) patran::layout::put_real(t, static_cast<double>(c));
+                t += "\n1G       6       0       0  000000\n";
+            }
+    long e = 0;
+    for (long k = 0; k < n; ++k)
+        for (long j = 0; j < n; ++j)
+            for (long i = 0; i < n; ++i) {
+                header(2, ++e, 8, 2);
+                for (int v : {8, 1, 0, 0}) patran::layout::put_int(t, v);
+                for (int c = 0; c < 3; ++c) patran::layout::put_real(t, 0.0);
+                t += '\n';
+                for (long v : {node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
+                               node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
+                               node(i, j + 1, k + 1)})
+                    patran::layout::put_int(t, v);
+                t += '\n';
+            }
+    for (long v = 1; v <= m * m * m; ++v) {
+        header(10, v, 1, 1);
+        patran::layout::put_real(t, 20.0 + static_cast<double>(v % 100));
+        t += '\n';
+    }
+    header(99, 0, 0, 1);
+    out.write(t.data(), static_cast<std::streamsize>(t.size()));
+    if (!out.flush()) std::abort();
+    return t.size();
+}
+
+struct Cube {
+    Scratch dir;
+    std::string path;
+    std::size_t bytes = 0;
+    Cube() {
+        const char* n = std::getenv("BRX_BENCH_PATRAN_CUBE");
+        path = dir.file("cube.neu");
+        bytes = generate_cube(n != nullptr && *n != '\0' ? std::atoi(n) : 40, path);
+    }
+};
+Cube& cube() {
+    static Cube c;
+    return c;
+}
+
+// READ PATRAN of the cube with its node temperatures (which become an
+// element temperature per element and load case), the load cases selected
+// as TEMPERATURE the argument: 1 (the dialogue's "1 TEMPERATURE") or 1000
+// ("ALL TEMPERATURE"). The file holds temperatures in load case 1 only, so
+// the work is the same for both and their times should be too.
+void BM_ReadPatranNodeTemperatures(benchmark::State& state) {
+    Cube& c = cube();
+    start_toolkit(c.dir.dir, {4096, 10000000});
+    patran::ReadSettings s;
+    for (int p = 1; p <= state.range(0); ++p)
+        s.mapping.entry[static_cast<std::size_t>(p)] = {.karvo_case = p, .interpretation = patran::interp::kTemperature};
+    s.mapping.highest = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        open_kin(c.dir.dir);
+        select(kKin, "KULMEX", kKin, "KULMEX");
+        open_unit(kIn, c.path, false, true);
+        state.ResumeTiming();
+        if (patran::read_neutral_file(kIn, s) != 0) std::abort();
+        state.PauseTiming();
+        (void)recio::close(kIn);
+        state.ResumeTiming();
+    }
+    finish(state, c.bytes);
+}
+
 BENCHMARK(BM_BareFromChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPatran)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareToChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WritePatran)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPatranNodeTemperatures)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -81,6 +81,10 @@ inline void limit_file_size() {
 // data store; the print unit and the message unit go to /dev/null.
 inline void start_toolkit() {
     limit_file_size();
+    // Every library's state as at program load, the services' too (their
+    // record counts and accounts refer to the data store of the input
+    // before).
+    reset_services();
     reset_datastore();
     reset_resultdata();
     reset_base();

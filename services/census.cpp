@@ -138,6 +138,12 @@ int working_file_references(OutputCensus& census) {
 
 OutputCensus working_file_census(CensusRules rules, int& status, CensusReferences references) {
     status = 0;
+    // The counts RECNUM holds were taken before this census, by a write
+    // count of the data store that a data store started afresh (a new
+    // process's, a fuzz run's next input) reaches again with other records:
+    // a census counts what the records are now.
+    int none = 0, highest = 0, reset = 0;
+    RECNUM("RESET", none, highest, reset);
     OutputCensus census;
     std::vector<float> w(kRoom, 0.0f);
     for (const CensusRule& rule : rules) {

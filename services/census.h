@@ -17,7 +17,9 @@
 //    carried items the output does not hold shows up;
 //  - records are counted without being read where the rule needs no word
 //    (RECNUM's count of the working file's pointer tables), so that a
-//    census of a model of a million elements costs no walk over them;
+//    census of a model of a million elements costs no walk over them; the
+//    counts are taken by the census itself, never ones RECNUM held from
+//    before it;
 //  - a record longer than 1024 words is seen by its first 1024 words.
 #pragma once
 

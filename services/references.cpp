@@ -30,6 +30,7 @@ std::string_view reference_kind_name(ReferenceKind kind) {
     case ReferenceKind::kLoad: return "load";
     case ReferenceKind::kRealSet: return "real constant set";
     case ReferenceKind::kElementType: return "element type";
+    case ReferenceKind::kSet: return "set";
     }
     return "item";
 }
@@ -506,6 +507,7 @@ AccountKind account_of(ReferenceKind from) {
     case ReferenceKind::kMaterial: return AccountKind::kMaterials;
     case ReferenceKind::kSection: return AccountKind::kProperties;
     case ReferenceKind::kLoad: return AccountKind::kLoads;
+    case ReferenceKind::kSet: return AccountKind::kSets;
     default: return AccountKind::kCards;
     }
 }

@@ -97,6 +97,7 @@ enum class ReferenceKind : int {
     // its sections' (ANSYS: R and RLBLOCK sets, ET types).
     kRealSet,
     kElementType,
+    kSet,  // a set (component) of another program's output, naming its members
 };
 // Its name in a message and in an account's label ("node", "element",
 // "material", "section", ...).

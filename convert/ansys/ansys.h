@@ -23,8 +23,13 @@
 //  - a FINISH ends the model input up to the next /PREP7 line; the loads
 //    (D, F, SFE, SFBEAM, ACEL, CGLOC, DOMEGA) and the selections they use
 //    are read wherever they stand, in a /SOLU section too, and the
-//    components anywhere; every SOLVE (LSWRITE) makes a load case of the
-//    loads as they stand, as ANSYS keeps them (internal/loadstate.h);
+//    components anywhere; a material changed in a /SOLU section before its
+//    first SOLVE is read, every other command there counted; every SOLVE
+//    (LSWRITE) makes a load case of the loads as they stand, as ANSYS
+//    keeps them (internal/loadstate.h);
+//  - /INPUT reads the file it names at its place, named from the folder
+//    of the main file; one it cannot follow (not there, a loop, nested
+//    deeper than 8) is counted as lost;
 //  - the selection is every node and element until a selection is made,
 //    as in ANSYS; one this reader does not follow (by location, by
 //    attribute) makes what uses it lost;
@@ -37,7 +42,9 @@
 //    not translated is reported where it is met and counted there. The
 //    carried figures are checked against the output: the working file's
 //    records after a READ, the files read back after a WRITE (census.cpp);
-//  - an abandoned WRITE dialogue writes no file and fails the command;
+//  - an abandoned WRITE dialogue writes no file and fails the command, as
+//    does a WRITE stopped (Ctrl-C) before its files were put in place; the
+//    figures its summary prints are those of the census of its files;
 //  - the state of the converter is one struct, brought back to the state at
 //    program load by reset_ansys().
 #pragma once
@@ -54,7 +61,7 @@ namespace brx::ansys {
 // What READ and WRITE ANSYS leave out harmlessly: the reasons their
 // accounts give (services/account.h) and why; README prints this list.
 // Anything else left out is lost.
-inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
+inline constexpr std::array<HarmlessItem, 15> kHarmless = {{
     {"used by no element, load or set", "a node nothing refers to is no part of the model ANSYS solves"},
     {"beam orientation node only (carried as the unit vector)",
      "a node that only orients a beam: the direction it gives is carried as the beam's unit vector"},
@@ -91,6 +98,10 @@ inline constexpr std::array<HarmlessItem, 13> kHarmless = {{
      "SHELL181 (3, 5, 8), SHELL281 (8), SHELL63 (2, 3, 6, 7, 8, 11), SHELL93 (5, 6, 8), BEAM188 (2, 3, 4, 6, 7, "
      "8, 9, 11, 15), BEAM189 (2, 3, 4, 6, 7, 8, 9, 11, 15), BEAM4 (2, 6, 7, 9), BEAM44 (2, 6, 9)"},
     {"failure criteria (FC, TB,FCLI)", "they judge the results of a solution; the model is the same without them"},
+    {"its element is not written (counted with it)",
+     "a set member whose element WRITE ANSYS leaves out is counted where that element is"},
+    {"none of its elements is written",
+     "a set whose elements WRITE ANSYS all leaves out: each is counted where its element is"},
 }};
 
 // The control commands of the list above (CSYS only as CSYS,0) and the

@@ -8,7 +8,10 @@
 //  - properties: the sets of RLBLOCK (by their rows), the distinct sets of
 //    R,R5.0 lines, and the SECTYPE lines;
 //  - materials: the distinct material numbers of MP and MPDATA lines;
-//  - sets: the CMBLOCK and CM lines of the main file;
+//  - sets: the CMBLOCK and CM lines of the main file, and their members
+//    (label "members"): the entries of a CMBLOCK, a range (an entry and
+//    the negated last number after it) counting each number it spans, and
+//    the numbers of the NSEL and ESEL lines before a CM line;
 //  - loads: the F, D, SFBEAM and SFE lines and the ACEL lines of the load
 //    files, each under the label of its kind;
 //  - load cases (no kind of the account; the WRITE's summary gives them):
@@ -24,12 +27,14 @@
 //    MASS21), element type, real constant set and section (0 and -1 name
 //    none), and nodes; by a load line its node (F, D) or element (SFBEAM,
 //    SFE), where the line names one by number (a load by location names
-//    the node at a place, which no number gives).
+//    the node at a place, which no number gives); by a set its members,
+//    nodes or elements by the set's kind.
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/ansys/internal/loadlines.h"
@@ -37,6 +42,7 @@
 #include "convert/ansys/layout.h"
 #include "platform/recio.h"
 #include "services/references.h"
+#include "services/services.h"
 
 namespace brx::ansys {
 namespace {
@@ -95,7 +101,7 @@ private:
     OutputCensus& c_;
     ReferenceLedger& refs_;
     std::set<long long> materials_, sets_;
-    enum class Block { kNone, kNodes, kElements, kReals } block_ = Block::kNone;
+    enum class Block { kNone, kNodes, kElements, kReals, kMembers } block_ = Block::kNone;
     int formats_ = 0;     // format lines still to come
     int width_ = 8;       // the width of the whole numbers of the block's rows
     int continued_ = 0;   // continuation rows of a set still to come
@@ -107,10 +113,20 @@ private:
     long long element_ = 0;          // the element of the last EN,ATTR line
     long long type_ = 1, real_ = 1;  // TYPE and REAL of the E command
     long long loads_ = 0;            // load lines named so far (a load's number)
+    long long set_ = 0;              // sets (CMBLOCK, CM) met so far (a set's number)
+    bool node_set_ = false;          // the set at hand is of nodes
+    long long entries_left_ = 0;     // entries of the CMBLOCK at hand still to come
+    long long last_entry_ = 0;       // the CMBLOCK's entry before, where a range begins
+    // The ranges of the NSEL and ESEL lines since the last CM line, of
+    // nodes (true) or elements.
+    std::vector<std::pair<bool, std::pair<long long, long long>>> selected_;
     void line(std::string_view l, bool main);
     void command(const std::vector<std::string>& f);
     void load(const std::vector<std::string>& f);
     void row(std::string_view l);
+    void members(std::string_view l);
+    // Members FIRST to LAST of the set at hand, counted and named.
+    void member_range(long long first, long long last);
     // The whole numbers of a row, fixed fields of the block's width.
     std::vector<long long> ints(std::string_view row, std::size_t most) const;
     // Element NUMBER of these attributes and nodes, defined and its
@@ -195,6 +211,12 @@ void Scanner::row(std::string_view l) {
 void Scanner::line(std::string_view l, bool main) {
     const std::string t = lower(l);
     if (t.empty()) return;
+    if (block_ == Block::kMembers && formats_ == 0 && entries_left_ > 0 &&
+        (std::isdigit(static_cast<unsigned char>(t[0])) != 0 || t[0] == '-')) {
+        members(l);
+        if (entries_left_ <= 0) block_ = Block::kNone;
+        return;
+    }
     if (block_ != Block::kNone) {
         if (formats_ > 0 && t[0] == '(') {
             --formats_;
@@ -274,9 +296,56 @@ void Scanner::command(const std::vector<std::string>& f) {
     } else if (w == "mpdata") {
         materials_.insert(n(4));
         refs_.defined(RK::kMaterial, n(4));
-    } else if (w == "cmblock" || w == "cm") {
+    } else if (w == "cmblock") {
         c_.add(AccountKind::kSets, "", 1);
+        ++set_;
+        node_set_ = field(2) == "node";
+        entries_left_ = std::max(n(3), 0LL);
+        last_entry_ = 0;
+        block_ = Block::kMembers;
+        formats_ = 1;
+        if (entries_left_ == 0) block_ = Block::kNone;
+    } else if ((w == "nsel" || w == "esel") && (field(2) == "node" || field(2) == "elem")) {
+        if (field(1) == "s") selected_.clear();
+        const long long first = n(4);
+        selected_.push_back({field(2) == "node", {first, field(5).empty() ? first : n(5)}});
+    } else if (w == "cm") {
+        c_.add(AccountKind::kSets, "", 1);
+        ++set_;
+        node_set_ = field(2) == "node";
+        for (const auto& [nodes, range] : selected_)
+            if (nodes == node_set_) member_range(range.first, range.second);
+        selected_.clear();
     }
+}
+
+void Scanner::members(std::string_view l) {
+    for (const long long v : ints(l, 8)) {
+        if (entries_left_ <= 0) return;
+        --entries_left_;
+        // A negative entry ends the range its entry before began.
+        if (v < 0 && last_entry_ > 0) {
+            member_range(last_entry_ + 1, -v);
+            last_entry_ = 0;
+        } else {
+            member_range(v, v);
+            last_entry_ = v;
+        }
+    }
+}
+
+void Scanner::member_range(long long first, long long last) {
+    if (last < first) return;
+    c_.add(AccountKind::kSets, kSetMembers, last - first + 1);
+    const RK kind = node_set_ ? RK::kNode : RK::kElement;
+    // Every number the range spans is named; a range beyond the numbers a
+    // file can hold names its ends only.
+    if (last - first > kLargestExactRecordNumber) {
+        refs_.refers(RK::kSet, set_, kind, first);
+        refs_.refers(RK::kSet, set_, kind, last);
+        return;
+    }
+    for (long long m = first; m <= last; ++m) refs_.refers(RK::kSet, set_, kind, m);
 }
 
 void Scanner::load(const std::vector<std::string>& f) {
@@ -305,6 +374,7 @@ OutputCensus written_files_census(const std::string& main, const std::vector<std
                                   int& load_cases) {
     OutputCensus c;
     for (const AccountKind k : {AccountKind::kNodes, AccountKind::kElements, AccountKind::kSets}) c.add(k, "", 0);
+    c.add(AccountKind::kSets, kSetMembers, 0);
     for (const std::string_view label :
          {kForcesWritten, kConstraintsWritten, kAccelerationsWritten, kBeamLoadsWritten, kPressuresWritten})
         c.add(AccountKind::kLoads, label, 0);

@@ -1382,9 +1382,9 @@ int Writer::sets() {
             MSGFTX(shown(c.name));
             MSGUSE(1);
         }
-        a.read(AccountKind::kSets, "members", static_cast<long long>(members.size()));
-        a.carried(AccountKind::kSets, "members", static_cast<long long>(internal.size()));
-        a.left_out(AccountKind::kSets, "members", kMemberElsewhere, missing,
+        a.read(AccountKind::kSets, kSetMembers, static_cast<long long>(members.size()));
+        a.carried(AccountKind::kSets, kSetMembers, static_cast<long long>(internal.size()));
+        a.left_out(AccountKind::kSets, kSetMembers, kMemberElsewhere, missing,
                    Harm::kHarmless);
         if (members.empty()) {
             a.left_out(AccountKind::kSets, "", kNoMember, 1, Harm::kNothingToCarry);
@@ -1881,7 +1881,7 @@ constexpr std::array<CensusRule, 19> kReadCensus = {{
     {"MISOSEL", AccountKind::kMaterials, ""},
     {"MORSMEL", AccountKind::kMaterials, ""},
     {"GSETMEMB", AccountKind::kSets, "", nullptr, 1},
-    {"GSETMEMB", AccountKind::kSets, "members", nonzero_words<5, 1024>},
+    {"GSETMEMB", AccountKind::kSets, kSetMembers, nonzero_words<5, 1024>},
     {"BNLOAD", AccountKind::kLoads, kForceLabel, vector_items},
     {"BNBCD", AccountKind::kLoads, kConstraintLabel, nonzero_words<3, 8>},
     {"BNDISPL", AccountKind::kLoads, kDisplacementLabel, vector_items},

@@ -15,7 +15,11 @@
 //    values read back unchanged;
 //  - a 3-node beam that has no 3-node element in the file (release 5.4, or
 //    a beam without a section) is written as two 2-node beams, the second
-//    numbered above every element number, with the beam's set and loads.
+//    numbered above every element number, with the beam's set and loads;
+//  - a stop request (Ctrl-C) is looked for before each element, node and
+//    load case and before the files are put in place: a stopped WRITE puts
+//    none of them in place. Once they are, the command is done, whatever
+//    stop comes after (CommandLoopState::outputs_placed_at).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -1183,20 +1187,28 @@ int Translation::elements() {
     return 0;
 }
 
+// The sets as components, node sets first. A member is written when its
+// node or element is (every node is; an element of a type without an
+// ANSYS element is not, and is counted where that element is); a set all
+// of whose elements are left out is not written.
 int Translation::sets() {
+    ConversionAccount& account = current_account();
     for (int pass = 1; pass <= 2; ++pass) {
         int current = -1;
         Component comp;
+        bool dropped = false;  // a member of the set at hand is not written
         const auto flush = [&] {
             if (current > 0) {
-                current_account().read(AccountKind::kSets, "");
-                if (comp.entries.empty())
-                    current_account().nothing_to_carry(AccountKind::kSets, "", kNoMember);
+                if (!comp.entries.empty())
+                    account.carried(AccountKind::kSets, "");
+                else if (dropped)
+                    account.left_out(AccountKind::kSets, "", kMembersNotWritten, 1, Harm::kHarmless);
                 else
-                    current_account().carried(AccountKind::kSets, "");
+                    account.nothing_to_carry(AccountKind::kSets, "", kNoMember);
             }
             if (current > 0 && !comp.entries.empty()) s_.components.push_back(comp);
             comp = Component{};
+            dropped = false;
         };
         const int st = walk("GSETMEMB", [&](const Got& g) {
             if (g.i(3) != pass) return;
@@ -1204,6 +1216,7 @@ int Translation::sets() {
             if (setno != current) {
                 flush();
                 current = setno;
+                if (current > 0) account.read(AccountKind::kSets, "");
                 FixedText tname(80);
                 int nname = 0, nlin = 0, ierr = 0;
                 std::array<FixedText, 1> lines = {FixedText(80)};
@@ -1220,17 +1233,24 @@ int Translation::sets() {
                 comp.entries.push_back(run_first);
                 if (run_last != run_first) comp.entries.push_back(-run_last);
             };
+            long long written = 0;
             for (int k = 5; k < nw; ++k) {
                 const int in = g.i(k);
-                int ext = 0;
-                if (pass == 1)
-                    ext = in >= 1 && in < static_cast<int>(node_ext_.size()) ? node_ext_[static_cast<std::size_t>(in)]
-                                                                             : 0;
-                else
-                    ext = in >= 1 && in < static_cast<int>(element_ext_.size())
-                              ? element_ext_[static_cast<std::size_t>(in)]
-                              : 0;
-                if (ext <= 0) continue;
+                const auto& ext_of = pass == 1 ? node_ext_ : element_ext_;
+                const int ext =
+                    in >= 1 && in < static_cast<int>(ext_of.size()) ? ext_of[static_cast<std::size_t>(in)] : 0;
+                if (ext <= 0) {
+                    account.left_out(AccountKind::kSets, kSetMembers,
+                                     pass == 1 ? "names no node of the working file"
+                                               : "names no element of the working file");
+                    continue;
+                }
+                if (pass == 2 && element_entry(element_refs_[static_cast<std::size_t>(in)].type) == nullptr) {
+                    account.left_out(AccountKind::kSets, kSetMembers, kMemberNotWritten, 1, Harm::kHarmless);
+                    dropped = true;
+                    continue;
+                }
+                ++written;
                 if (run_first != 0 && ext == run_last + 1) {
                     run_last = ext;
                 } else {
@@ -1239,6 +1259,8 @@ int Translation::sets() {
                 }
             }
             close_run();
+            account.read(AccountKind::kSets, kSetMembers, std::max(nw - 5, 0));
+            account.carried(AccountKind::kSets, kSetMembers, written);
         });
         flush();
         if (st < 0) return st;
@@ -1999,7 +2021,7 @@ void written_summary(const OutputCensus& c, int load_cases, bool completed) {
         {8, "node displacements", loads(kConstraintsWritten)},
         {6, "distributed loads", loads(kBeamLoadsWritten)},
         {14, "surface loads", loads(kPressuresWritten)},
-        {13, "components", c.total(AccountKind::kSets)},
+        {13, "components", c.count(AccountKind::kSets, "")},
         {17, "accelerations", loads(kAccelerationsWritten)},
         {18, "loadcases", load_cases},
     }};

@@ -340,12 +340,15 @@ int translate_property(PacketAccess& a, Cards& c, PropertyPacket& p) {
 // dampers lose their property reference. Each element's record names the
 // property it answers (word 9 is written with it and cleared with it), so
 // the check passes for every element of the property or for none: the
-// references are cleared for the property as a whole.
+// references are cleared for the property as a whole. A property of
+// another kind of element than one of its elements (a shell's thickness
+// given to a solid) ends the reading (status 4), as the PATRAN reader's.
 int update_elements(PacketAccess& a, const PropertyPacket& p) {
     std::vector<float> rec(1100, 0.0f);
     ElementList& elements = a.elements();
     bool cleared = false;
     if (const int st = elements.each_with_property(p.id, [&](const ElementList::Element& el) {
+            if (!property_fits(p.id, a.header().n(1), el)) return a.fail(status::kInconsistent, "PAGI04", "");
             const int internal = el.internal;
             int nw = 0;
             if (const int ierr = a.get("GELREF1", internal, rec, nw); ierr != 0)

@@ -17,8 +17,9 @@
 //    property, material or frame number beyond what a 4-byte real holds
 //    exactly (2**24) and a real beyond the range of a 4-byte real are such
 //    failures, each named; so is an element whose corner node is blank, and
-//    a file that ends without its end packet short of the nodes or elements
-//    its summary packet announces (cut between packets); an element of a
+//    a file that ends without its end packet short of the nodes, elements,
+//    materials, properties or frames its summary packet announces (cut
+//    between packets); an element of a
 //    shape no KARVO type has is named and left out (what later packets give
 //    for it is passed over), the rest of the model is read and a batch run
 //    ends with 1;
@@ -39,7 +40,10 @@
 //    out that is not on the converter's written list (kHarmless, which
 //    README prints) fails the run; the carried figures are set against a
 //    count of what the READ stored and the WRITE wrote, made apart from
-//    the paths that stored and wrote it (internal/census.h);
+//    the paths that stored and wrote it (internal/census.h), and each
+//    reference of it that does not resolve (an element naming a property
+//    or material not there, a load a node or element not there) is left
+//    out and fails the run;
 //  - WRITE reads the working file only: it never changes the model; its
 //    output replaces the file of its name only when the translation was
 //    complete; it never writes a field that READ refuses (the translation

@@ -270,7 +270,10 @@ private:
     int load_case_check();
     std::vector<int> chain(int lc) const;
     bool temperature_in(std::span<const int> entries) const;
-    int make_table(std::string_view name, int second);
+    // The table of load records NAME, made once: its references the KARVO
+    // load cases up to HIGHEST_CASE (0: the highest the READ maps) and
+    // SECOND (nodes or elements).
+    int make_table(std::string_view name, int second, int highest_case = 0);
     int element_temperatures();
     int sort_nodes();
     int sort_elements();
@@ -303,6 +306,9 @@ private:
     CutCard cut_{};
     std::array<int, layout::kLastPacketType + 1> counts_{};
     int summary_nodes_ = 0, summary_elements_ = 0;
+    // What else the summary packet announces: materials, properties and
+    // coordinate frames (packets 3, 4 and 5).
+    int summary_materials_ = 0, summary_properties_ = 0, summary_frames_ = 0;
     bool have_summary_ = false;
     NumberTable nodes_, elements_;
     bool nodes_short_said_ = false, elements_short_said_ = false;
@@ -322,13 +328,30 @@ private:
     std::vector<std::array<int, 6>> load_counts_ = std::vector<std::array<int, 6>>(kMappingEntries + 1);
     std::set<std::string> tables_;  // load tables created
     std::set<int> listed_;          // packet types whose listing heading is written
-    // Node temperatures: (KARVO load case, internal node) -> temperature,
-    // and whether an element took it.
+    // Node temperatures by internal node: the mapping entries (each its
+    // own KARVO load case) the node has a temperature in, in entry order,
+    // with the temperature and whether an element took it. An element
+    // finds its nodes' temperatures here, so the work of turning them into
+    // element temperatures follows the temperatures the file gives, never
+    // the load cases selected times the elements.
     struct NodeTemperature {
+        int entry = 0;
         float t = 0.0f;
         bool used = false;
     };
-    std::map<std::pair<int, int>, NodeTemperature> node_temperatures_;
+    std::vector<std::vector<NodeTemperature>> node_temperatures_;  // [internal node]
+    long long node_temperature_count_ = 0;  // (entry, node) pairs held
+    // The node's temperature in mapping entry E (nullptr: none).
+    NodeTemperature* node_temperature(int node, int e) {
+        if (node < 1 || static_cast<std::size_t>(node) >= node_temperatures_.size()) return nullptr;
+        auto& v = node_temperatures_[static_cast<std::size_t>(node)];
+        const auto it =
+            std::lower_bound(v.begin(), v.end(), e, [](const NodeTemperature& x, int want) { return x.entry < want; });
+        return it != v.end() && it->entry == e ? &*it : nullptr;
+    }
+    // Node NODE's temperature T in entry E kept; false when it replaced one
+    // given before (the later one is used).
+    bool keep_node_temperature(int node, int e, float t);
     int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
@@ -561,6 +584,9 @@ std::string upper(std::string s) {
 int Reader::packet_summary() {
     summary_nodes_ = std::max(h_.n(1), 0);
     summary_elements_ = std::max(h_.n(2), 0);
+    summary_materials_ = std::max(h_.n(3), 0);
+    summary_properties_ = std::max(h_.n(4), 0);
+    summary_frames_ = std::max(h_.n(5), 0);
     have_summary_ = true;
     nodes_.reserve(summary_nodes_);
     elements_.reserve(summary_elements_);
@@ -850,7 +876,7 @@ int Reader::packet_element() {
     element_eccentricities(el);
     element_axis(el);
     if (const int st = store_element(el)) return st;
-    elems_.add(el.external, el.geometry, el.bar, el.config, el.nodes);
+    elems_.add(el.external, el.geometry, el.bar, el.config, el.nodes, el.row->shape);
     elements_.add(el.external, el.internal);
     account().carried(AccountKind::kElements, shape_label(el.shape));
     list_element(el);
@@ -1823,20 +1849,13 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
 // from the property's node count, and, when no type has that (a count of 0,
 // or one that is not the element's), from the element's own, said once per
 // property. The configuration falls back to 1 as the element's did. nullptr
-// (said) when neither fits, or when a bar's property is given to an element
-// that is not a bar or the other way round: the type would turn the
-// element into another.
+// (said) when neither fits, or when the property is of another kind of
+// element than the element (a bar's given to a shell, a shell's to a
+// solid ...): the type would turn the element into another, or the
+// element would take a thickness or section it cannot have.
 const ElementTypeRow* Reader::property_type(int pid, int shape, int nodes, int& config,
                                             const ElementList::Element& el) {
-    if ((shape == 2) != el.bar) {
-        MSGPUT("Property $$$$$$$$ of shape $$$$$ is given to element $$$$$$$$,");
-        MSGFIN(pid);
-        MSGFTX(shape_name(shape));
-        MSGFIN(el.external);
-        MSGPUT(el.bar ? "which is a bar" : "which is not a bar");
-        MSGUSE(2);
-        return nullptr;
-    }
+    if (!property_fits(pid, shape, el)) return nullptr;
     const ElementTypeRow* row = PATELB(shape, nodes, config);
     if (row == nullptr) {
         int one = 1;
@@ -2106,6 +2125,7 @@ int Reader::packet_component() {
     std::vector<float> members;
     int kind = 1;  // 1 nodes, 2 elements
     int index = 0, geometry = 0;
+    long long read_members = 0, kept_members = 0;  // every entity of the list; those stored
     const auto flush = [&]() {
         if (members.empty()) return 0;
         std::vector<float> r = {static_cast<float>(number), static_cast<float>(++index), static_cast<float>(kind), 0};
@@ -2124,9 +2144,10 @@ int Reader::packet_component() {
             const int type = pairs[static_cast<std::size_t>(2 * p)];
             const int id = pairs[static_cast<std::size_t>(2 * p + 1)];
             if (type == 0) break;
+            ++read_members;
             if (type < 5) {
                 if (kind == 2 && type != 4) return fail(status::kUnknownPacket, "PATK21");
-                account().left_out(AccountKind::kSets, "members", kGeometryOnly, 1, Harm::kHarmless);
+                account().left_out(AccountKind::kSets, kSetMembers, kGeometryOnly, 1, Harm::kHarmless);
                 ++geometry;
                 continue;
             }
@@ -2138,7 +2159,7 @@ int Reader::packet_component() {
             const int internal = want == 1 ? nodes_.find(id) : elements_.find(id);
             if (internal == 0 && want == 2 && elements_.left_out(id)) {
                 say_left_out(id, 21);
-                account().left_out(AccountKind::kSets, "members", kMemberOfElementLeftOut, 1, Harm::kHarmless);
+                account().left_out(AccountKind::kSets, kSetMembers, kMemberOfElementLeftOut, 1, Harm::kHarmless);
                 continue;
             }
             if (internal == 0) {
@@ -2149,11 +2170,14 @@ int Reader::packet_component() {
                 return fail(status::kInconsistent, "BFINDN");
             }
             members.push_back(static_cast<float>(internal));
+            ++kept_members;
         }
         if (members.size() + 4 >= 1000)
             if (const int st = flush()) return st;
     }
     if (const int st = flush()) return st;
+    account().read(AccountKind::kSets, kSetMembers, read_members);
+    account().carried(AccountKind::kSets, kSetMembers, kept_members);
     // A component whose members the model does not hold has no member
     // record: its members are counted each where they are.
     if (index > 0)
@@ -2190,10 +2214,10 @@ std::vector<int> Reader::chain(int lc) const {
 
 // The table of load group NAME, made once: (largest KARVO load case of the
 // mapping, SECOND).
-int Reader::make_table(std::string_view name, int second) {
+int Reader::make_table(std::string_view name, int second, int highest_case) {
     if (!tables_.insert(std::string(name)).second) return 0;
-    int highest = 1;
-    for (int e = 1; e <= kMappingEntries; ++e)
+    int highest = std::max(highest_case, 1);
+    for (int e = 1; e <= kMappingEntries && highest_case == 0; ++e)
         if (s_.mapping.entry[static_cast<std::size_t>(e)].interpretation != interp::kOmitted)
             highest = std::max(highest, s_.mapping.entry[static_cast<std::size_t>(e)].karvo_case);
     const std::array<int, 2> itab = {highest, std::max(second, 1)};
@@ -2446,7 +2470,7 @@ int Reader::packet_node_temperature() {
             return fail(status::kInconsistent, "BFINDN");
         }
         // Given again for the node and load case: the later one is used.
-        if (!node_temperatures_.insert_or_assign({x.karvo_case, internal}, NodeTemperature{f(t[0]), false}).second)
+        if (!keep_node_temperature(internal, e, f(t[0])))
             account().left_out(AccountKind::kCards, kNodeTemperatures,
                                kLaterTemperature, 1, Harm::kHarmless);
         ++node_temperature_packets_;
@@ -2527,8 +2551,33 @@ void Reader::list_temperature(int external, int karvo_case, bool element, float 
     (void)recio::write_line(s_.print_unit, line + e12(t));
 }
 
+bool Reader::keep_node_temperature(int node, int e, float t) {
+    if (static_cast<std::size_t>(node) >= node_temperatures_.size())
+        node_temperatures_.resize(std::max(static_cast<std::size_t>(node) + 1,
+                                           static_cast<std::size_t>(std::max(nodes_.count(), 0)) + 1));
+    auto& v = node_temperatures_[static_cast<std::size_t>(node)];
+    // A file gives its load cases one after the other: the entry is most
+    // often the node's last.
+    if (v.empty() || v.back().entry < e) {
+        v.push_back({e, t, false});
+        ++node_temperature_count_;
+        return true;
+    }
+    if (NodeTemperature* held = node_temperature(node, e)) {
+        held->t = t;
+        return false;
+    }
+    const auto at =
+        std::lower_bound(v.begin(), v.end(), e, [](const NodeTemperature& x, int want) { return x.entry < want; });
+    v.insert(at, {e, t, false});
+    ++node_temperature_count_;
+    return true;
+}
+
 // Node temperatures become one BEISTE per element and temperature load
-// case, with the temperatures in element node order (0 for a node without).
+// case, with the temperatures in element node order (0 for a node without),
+// the load cases in the order of their mapping entries. An element's load
+// cases are those its nodes have temperatures in.
 int Reader::element_temperatures() {
     MSGPUT(" ");
     MSGPUT("Processing $$$$$$$$ node temperature loads");
@@ -2537,29 +2586,42 @@ int Reader::element_temperatures() {
     const int print = s_.print_unit;
     if (print > 0) (void)recio::write_line(print, "\n  ELEM-NO  KARVO-LC PATRAN-LC  NODE       TEMPERATURE");
     int created = 0;
-    if (node_temperatures_.empty()) {
+    if (node_temperature_count_ == 0) {
         if (print > 0) (void)recio::write_line(print, " NO NODE TEMPERATURES HAVE BEEN DEFINED");
     } else {
-        if (const int st = make_table("BEISTE", elements_.count())) return st;
+        // The table goes as far as the load cases the node temperatures are
+        // in, not every load case selected (ALL TEMPERATURE selects a
+        // thousand): its walks follow the temperatures given.
+        int highest = 0;
+        for (const auto& held : node_temperatures_)
+            for (const NodeTemperature& x : held)
+                highest = std::max(highest, s_.mapping.entry[static_cast<std::size_t>(x.entry)].karvo_case);
+        if (const int st = make_table("BEISTE", elements_.count(), highest)) return st;
+        std::vector<int> entries;
         const int walked = elems_.each([&](const ElementList::Element& el) {
             if (el.bar && el.config >= 10) return 0;
             int nw = 0;
             const int internal = el.internal;
             if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
             const std::vector<float> nodes(got_.begin() + 5, got_.begin() + std::max(nw, 5));
-            for (int e = 1; e <= kMappingEntries; ++e) {
+            entries.clear();
+            for (float nd : nodes) {
+                const int node = rnd(nd);
+                if (node < 1 || static_cast<std::size_t>(node) >= node_temperatures_.size()) continue;
+                for (const NodeTemperature& x : node_temperatures_[static_cast<std::size_t>(node)])
+                    entries.push_back(x.entry);
+            }
+            std::sort(entries.begin(), entries.end());
+            entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+            for (const int e : entries) {
                 const LoadCaseEntry& x = s_.mapping.entry[static_cast<std::size_t>(e)];
-                if (x.interpretation != interp::kTemperature) continue;
                 std::vector<float> r = {static_cast<float>(x.karvo_case), 1, 0, 2, static_cast<float>(internal),
                                         static_cast<float>(nodes.size()), 0};
-                bool any = false;
                 for (float nd : nodes) {
-                    const auto it = node_temperatures_.find({x.karvo_case, rnd(nd)});
-                    any = any || it != node_temperatures_.end();
-                    r.push_back(it != node_temperatures_.end() ? it->second.t : 0.0f);
-                    if (it != node_temperatures_.end()) it->second.used = true;
+                    NodeTemperature* held = node_temperature(rnd(nd), e);
+                    r.push_back(held != nullptr ? held->t : 0.0f);
+                    if (held != nullptr) held->used = true;
                 }
-                if (!any) continue;
                 ++load_counts_[static_cast<std::size_t>(e)][5];
                 if (const int st = put("BEISTE", r)) return st;
                 ++created;
@@ -2571,10 +2633,11 @@ int Reader::element_temperatures() {
         if (walked != 0) return walked;
         account().carried(AccountKind::kLoads, kMadeFromNodeTemperatures, created);
         long long used = 0;
-        for (const auto& [key, nt] : node_temperatures_) used += nt.used ? 1 : 0;
+        for (const auto& held : node_temperatures_)
+            for (const NodeTemperature& nt : held) used += nt.used ? 1 : 0;
         account().carried(AccountKind::kCards, kNodeTemperatures, used);
         account().left_out(AccountKind::kCards, kNodeTemperatures, kNoElementTakesIt,
-                           static_cast<long long>(node_temperatures_.size()) - used, Harm::kHarmless);
+                           node_temperature_count_ - used, Harm::kHarmless);
     }
     if (print > 0) {
         char line[80];
@@ -2939,26 +3002,39 @@ int Reader::run() {
 
 // ---- end processing ------------------------------------------------------------------------------
 
-// The file ended without its end packet. With all the nodes and elements
-// its summary packet announces it may be whole; short of them it was cut
-// between packets: the READ fails (status 1) rather than keep part of a
-// model as the whole of it.
+// The file ended without its end packet. With every node, element,
+// material, property and frame its summary packet announces it may be
+// whole; short of any of them it was cut between packets (a file cut among
+// its loads is short of the packets that come after them, or of those the
+// summary counts and the file never gives): the READ fails (status 1)
+// rather than keep part of a model as the whole of it.
 int Reader::cut_between_packets() {
     const long long nodes = nodes_.count(), elements = static_cast<long long>(elements_.count()) + ignored_;
-    if (nodes >= summary_nodes_ && elements >= summary_elements_) return 0;
+    const long long materials = counts_[3], properties = counts_[4], frames = counts_[5];
+    if (nodes >= summary_nodes_ && elements >= summary_elements_ && materials >= summary_materials_ &&
+        properties >= summary_properties_ && frames >= summary_frames_)
+        return 0;
     const long long line = recio::line_number(unit_);
     MSGPUT("The neutral file ends after line $$$$$$$$$$ without packet 99, with");
     MSGFIN(line);
-    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ nodes and $$$$$$$$$$ of the $$$$$$$$$$ elements");
+    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ nodes and $$$$$$$$$$ of the $$$$$$$$$$ elements,");
     MSGFIN(nodes);
     MSGFIN(summary_nodes_);
     MSGFIN(elements);
     MSGFIN(summary_elements_);
+    MSGPUT("$$$$$$$$$$ of the $$$$$$$$$$ materials, $$$$$$$$$$ of the $$$$$$$$$$ properties");
+    MSGFIN(materials);
+    MSGFIN(summary_materials_);
+    MSGFIN(properties);
+    MSGFIN(summary_properties_);
+    MSGPUT("and $$$$$$$$$$ of the $$$$$$$$$$ coordinate frames");
+    MSGFIN(frames);
+    MSGFIN(summary_frames_);
     MSGPUT("that its summary packet announces: the file is cut short.");
     MSGUSE(2);
     account().stopped("line " + std::to_string(line) +
-                      " of the neutral file: the file ends without packet 99, short of the nodes and elements its "
-                      "summary packet announces");
+                      " of the neutral file: the file ends without packet 99, short of what its summary packet "
+                      "announces");
     return fail(status::kEndOfFile, "PATKAR");
 }
 

@@ -5,6 +5,7 @@
 #include "base/message.h"
 #include "convert/patran/internal/reader.h"
 #include "convert/patran/internal/state.h"
+#include "convert/patran/internal/tables.h"
 #include "convert/patran/patran.h"
 #include "resultdata/dgroups.h"
 #include "services/account.h"
@@ -23,6 +24,20 @@ void say_left_out(int external, int it) {
     MSGFIN(external);
     MSGFIN(it);
     MSGUSE(1);
+}
+
+bool property_fits(int pid, int shape, const ElementList::Element& el) {
+    if (shape_kind(shape) == shape_kind(el.shape)) return true;
+    MSGPUT("Property $$$$$$$$ of shape $$$$$ is given to element $$$$$$$$,");
+    MSGFIN(pid);
+    MSGFTX(shape_name(shape));
+    MSGFIN(el.external);
+    std::string kind = el.bar ? std::string("BAR") : shape_name(el.shape);
+    while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+    MSGPUT("which is a");
+    MSGATX(1, kind + ": a property of another kind of element");
+    MSGUSE(2);
+    return false;
 }
 
 int cut_short(const CutCard& cut, int st) {

@@ -7,6 +7,8 @@
 // a library to write is made by the open (so a file that cannot be made is
 // refused before anything is converted) and filled at the end of the
 // command, last block included; it is closed on every way out.
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -66,12 +68,18 @@ void PASTLF(int lunit, FixedText& prefix, FixedText& name, FixedText& status, St
     lib.name = std::string(name.trimmed());
     lib.settings = rec;
     if (lib.status == kLibraryNone) return;
-    const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ".STL");
     const bool reading = lib.status == kLibraryRead;
     int ios = 0;
     OPNOLD(lunit, prefix.trimmed(), name.trimmed(), ".STL", reading ? "OLD" : "NEW", "FORMATTED", ios);
     if (ios != 0) {
-        open_failure(ios, file);
+        // The file the open looked for: a library to read typed with its
+        // extension is looked for by the name as typed.
+        const std::string_view typed = name.trimmed();
+        const auto upper = [](unsigned char c) { return static_cast<char>(std::toupper(c)); };
+        const bool with_extension = typed.size() > 4 && std::equal(typed.end() - 4, typed.end(), ".STL",
+                                                                    [&](char a, char b) { return upper(a) == b; });
+        open_failure(ios, reading && with_extension ? file_name_of(prefix.trimmed(), typed, "")
+                                                    : file_name_of(prefix.trimmed(), typed, ".STL"));
         lib = LibraryFile{};
         istat = -1;
         return;
@@ -98,7 +106,8 @@ void PASTLF(int lunit, FixedText& prefix, FixedText& name, FixedText& status, St
                 MSGPUT("Not able to read next line");
             }
             MSGUSE(2);
-            open_failure(ios, file);
+            // The file as it was opened, whatever extension was typed.
+            open_failure(ios, recio::file_name(lunit));
             (void)CLSFIL(lunit);
             lib = LibraryFile{};
             istat = -1;

@@ -45,6 +45,7 @@
 #include "base/message.h"
 #include "base/runenv.h"
 #include "base/vecmat.h"
+#include "convert/patran/internal/census.h"
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/state.h"
 #include "convert/patran/internal/tables.h"
@@ -406,6 +407,8 @@ private:
     int beam_card(std::span<const int> knodes, int nrec, const EndNumbers& ends, BeamCard& beam);
     int pin_code(int no, int& code);
     int plan_extra_nodes();
+    int plan_point_masses();
+    int own_numbers(bool elements, int start, int how_many, std::string_view routine);
     int extra_nodes();
     int property_base(std::size_t kind, int nw, PropertyBase& pb);
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
@@ -845,7 +848,8 @@ int Writer::pin_code(int no, int& code) {
 // eccentric beam end, at the end node moved by its eccentricity, numbered
 // from the start number on. They are the output's only: the working file
 // keeps its nodes and eccentricities. A number that a node of the model
-// has already ends the WRITE.
+// has already, or one beyond what a 4-byte real holds exactly, ends the
+// WRITE (own_numbers).
 int Writer::plan_extra_nodes() {
     extra_nodes_.clear();
     if (s_.kind != kIntergraphKind || s_.extra_node_start <= 0) return 0;
@@ -874,33 +878,61 @@ int Writer::plan_extra_nodes() {
                 for (std::size_t j = 0; j < 3; ++j) x[j] += buf_[2 + j];
             const std::int64_t number =
                 std::int64_t{s_.extra_node_start} + static_cast<std::int64_t>(extra_nodes_.size());
-            if (number > 99999999) {
-                MSGPUT("Additional node numbers from $$$$$$$$ do not fit 8 digits");
-                MSGFIN(s_.extra_node_start);
-                MSGUSE(2);
-                return fail(status::kInconsistent, "PAPA01", "GNODE", "PAPA01");
-            }
-            extra_nodes_.push_back({e, k, static_cast<int>(number), x});
+            // A number beyond what the field holds is refused below, with
+            // the run of numbers; it is not kept here.
+            extra_nodes_.push_back({e, k, static_cast<int>(std::min<std::int64_t>(number, 2000000000)), x});
         }
     }
     if (extra_nodes_.empty()) return 0;
-    // Numbers the model's nodes have.
-    int nn = 0;
-    if (const int st = count("GNODE", nn)) return fail(st, "GNRC73", "GNODE", "PAPA01");
-    const int first = extra_nodes_.front().external, last = extra_nodes_.back().external;
-    for (int i = 1; i <= nn; ++i) {
+    return own_numbers(false, s_.extra_node_start, static_cast<int>(extra_nodes_.size()), "PAPA01");
+}
+
+// The numbers START + 1 to START + HOW_MANY that the WRITE gives items the
+// model does not number (ELEMENTS false: the additional nodes, which
+// start at START itself; true: the point-mass elements) must each be a
+// number a 4-byte real holds exactly, 1 or more, and none the number of a
+// node (an element) of the model: the READ of the output would refuse
+// such a file, or take two items as one. 0, or status 4 (said, naming the
+// number and the initial number to give instead).
+int Writer::own_numbers(bool elements, int start, int how_many, std::string_view routine) {
+    const std::int64_t first = std::int64_t{start} + (elements ? 1 : 0);
+    const std::int64_t last = first + how_many - 1;
+    const std::string_view what = elements ? "Point mass element" : "Additional node";
+    if (first < 1 || last > kLargestExactRecordNumber) {
+        MSGPUT(std::string(what) + " numbers $$$$$$$$$$$ to $$$$$$$$$$$ are outside 1 to $$$$$$$$,");
+        MSGFIN(first);
+        MSGFIN(last);
+        MSGFIN(kLargestExactRecordNumber);
+        MSGPUT("the numbers a neutral file read back holds exactly: give another initial number");
+        MSGUSE(2);
+        return fail(status::kInconsistent, routine, elements ? "GELMNT1" : "GNODE", routine);
+    }
+    const std::string_view name = elements ? "GELMNT1" : "GNODE";
+    int n = 0;
+    if (const int st = count(name, n)) return fail(st, "GNRC73", name, routine);
+    for (int i = 1; i <= n; ++i) {
         int nw = 0;
-        if (const int st = get("GNODE", i, nw))
-            return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", "GNODE", "PAPA01");
+        if (const int st = get(name, i, nw)) return fail(st == 1 ? -rc::kRecordEmpty : st, "GRES73", name, routine);
         const int external = rnd(buf_[1]);
         if (external < first || external > last) continue;
-        MSGPUT("Additional node number $$$$$$$$ is the number of a node of the model");
+        MSGPUT(std::string(what) + " number $$$$$$$$ is the number of " +
+               (elements ? "an element of the model" : "a node of the model"));
         MSGFIN(external);
-        MSGPUT("Give an initial external node number above the model's node numbers");
+        MSGPUT(elements ? "Give an initial external element number for point masses above the model's element numbers"
+                        : "Give an initial external node number above the model's node numbers");
         MSGUSE(2);
-        return fail(status::kInconsistent, "PAPA01", "GNODE", "PAPA01");
+        return fail(status::kInconsistent, routine, name, routine);
     }
     return 0;
+}
+
+// PATRAN: the point-mass elements, one per node mass, numbered from the
+// start number on: their numbers checked before anything is written.
+int Writer::plan_point_masses() {
+    if (s_.kind != kPatranKind) return 0;
+    int n = 0;
+    if (const int st = count("BNMASS", n)) return fail(st, "GNRC73", "BNMASS", "PAPM02");
+    return n > 0 ? own_numbers(true, s_.point_mass_start, n, "PAPM02") : 0;
 }
 
 // Packet 1 of the additional nodes (after the model's nodes).
@@ -1762,9 +1794,11 @@ int Writer::named_components() {
             if (of == 1) nodes.push_back(member);
             if (of == 2) elements.push_back(member);
         }
-        if (of != 1 && of != 2)
-            account().left_out(AccountKind::kSets, "members", "of a kind that is neither nodes nor elements",
-                               std::max(nw - 5, 0));
+        if (of == 1 || of == 2)
+            account().read(AccountKind::kSets, kSetMembers, std::max(nw - 5, 0));
+        else
+            account().read_left_out(AccountKind::kSets, kSetMembers, "of a kind that is neither nodes nor elements",
+                                    std::max(nw - 5, 0));
     }
     for (const auto& [number, members] : sets)
         if (const int st = named_component(number, members.first, members.second)) return st;
@@ -1783,7 +1817,7 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
         const ElementTypeRow* row = ELBPAT(rnd(buf_[3]));
         if (row == nullptr) {
             // Not written: counted with the element.
-            account().left_out(AccountKind::kSets, "members", kMemberOfElementLeftOut, 1, Harm::kHarmless);
+            account().left_out(AccountKind::kSets, kSetMembers, kMemberOfElementLeftOut, 1, Harm::kHarmless);
             continue;
         }
         pairs.insert(pairs.end(), {row->shape + 4, rnd(buf_[1])});
@@ -1813,6 +1847,7 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
     if (const int st = write(c)) return st;
     if (const int st = ints(pairs)) return st;
     account().carried(AccountKind::kSets, kNamedComponents);
+    account().carried(AccountKind::kSets, kSetMembers, entities);
     return 0;
 }
 
@@ -1910,6 +1945,7 @@ int Writer::run() {
     MSGUSE(0);
     int st = number_properties();
     if (st == 0) st = plan_extra_nodes();
+    if (st == 0) st = plan_point_masses();
     const auto packet = [&](int it, auto&& body) {
         if (st != 0) return;
         begin(it);

@@ -114,10 +114,12 @@ TEST(PatranPeers, EachFileStatesItsExitCodeAndWhatItLeavesOut) {
 }
 
 // A peer file cut at a line's end between two packets: without its end
-// packet, short of the nodes or elements its summary packet declares, it is
-// refused and the working file keeps the model read before it. Before,
-// test_29 cut before element 300 was read as a model of 299 elements
-// with exit 0.
+// packet, short of the nodes, elements, materials, properties or frames its
+// summary packet declares, it is refused and the working file keeps the
+// model read before it. Before, test_29 cut before element 300 was read as
+// a model of 299 elements with exit 0, and cut among its displacements or
+// temperatures (after its last element; its summary declares a property it
+// never gives) with part of its loads, exit 0.
 TEST(PatranPeers, APeerFileCutBetweenPacketsIsRefused) {
     const std::filesystem::path dir_of_files = peer_dir();
     if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
@@ -128,6 +130,8 @@ TEST(PatranPeers, APeerFileCutBetweenPacketsIsRefused) {
     const Case cases[] = {
         {"test_29_patran.out", "\n 2     300       8"},
         {"test_29_patran.out", "\n 1    1000       0"},
+        {"test_29_patran.out", "\n 8     700       1"},
+        {"test_29_patran.out", "\n10     330       1"},
         {"cyl_cyl.out", "\n 2    1000       2"},
     };
     for (const Case& c : cases) {

@@ -102,5 +102,8 @@ OutputCensus written_files_census(const std::string& main, const std::vector<std
 // The account's label of the point masses WRITE ANSYS writes (elements of
 // the E command), which the census names apart.
 inline constexpr std::string_view kPointMassesWritten = "point masses (BNMASS)";
+// The account's label of the members of sets (a node or element of a set),
+// counted apart from the sets by READ and WRITE and by their censuses.
+inline constexpr std::string_view kSetMembers = "members";
 
 }  // namespace brx::ansys

@@ -134,6 +134,8 @@ inline constexpr std::string_view kSummed = kHarmless[9].what;
 inline constexpr std::string_view kUnused = kHarmless[10].what;
 inline constexpr std::string_view kKeyoptControl = kHarmless[11].what;
 inline constexpr std::string_view kFailureCriteria = kHarmless[12].what;
+inline constexpr std::string_view kMemberNotWritten = kHarmless[13].what;
+inline constexpr std::string_view kMembersNotWritten = kHarmless[14].what;
 // Values there is nothing to carry of.
 inline constexpr std::string_view kZeroLoad = "zero";
 inline constexpr std::string_view kNoMember = "a set with no member";

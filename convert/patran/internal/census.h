@@ -5,7 +5,12 @@
 //    by rules of the working file's data types;
 //  - WRITE PATRAN and INTERGRAPH: the packets of the neutral file written,
 //    by a scanner of the file's own that reads each header card and passes
-//    over the cards its count announces.
+//    over the cards its count announces; the same scanner fills the
+//    ledger of the file's references (services/references.h): an element's
+//    property names a property packet of its kind of element, a property's
+//    material a material packet, a load its node or element, and node and
+//    element numbers are unique and exact. What does not resolve is a line
+//    of the census, and of the account.
 //
 // The units, the same in the accounts: a node, an element (a point mass
 // WRITE PATRAN makes an element of counts as one, and its property packet
@@ -27,6 +32,9 @@ namespace brx::patran {
 // The account's label of the element temperatures READ makes of node
 // temperatures (which are counted as cards of the file).
 inline constexpr std::string_view kMadeFromNodeTemperatures = "element temperatures made from node temperatures";
+// The account's label of the members of the sets (named components): a
+// node or element of a set, counted apart from the sets themselves.
+inline constexpr std::string_view kSetMembers = "members";
 
 // The rules of the census of a READ of converter KIND.
 CensusRules read_census_rules(int kind);
@@ -35,9 +43,9 @@ CensusRules read_census_rules(int kind);
 // its census covers.
 OutputCensus write_census_figures(int kind);
 
-// The neutral file PATH written by WRITE of converter KIND, counted.
-// STATUS 0, or 1 when the file could not be opened or read (the census
-// then holds what was counted before).
+// The neutral file PATH written by WRITE of converter KIND, counted, with
+// its references that do not resolve. STATUS 0, or 1 when the file could
+// not be opened or read (the census then holds what was counted before).
 OutputCensus neutral_file_census(const std::string& path, int kind, int& status);
 
 // The lines an account opened for a READ (READ true) or WRITE of converter

@@ -231,18 +231,19 @@ public:
         bool bar = false;
         int config = 0;
         int nodes = 0;
+        int shape = 0;  // the PATRAN shape of its KARVO type
     };
 
     // The next element (internal number count() + 1).
-    void add(int external, int pid, bool bar, int config, int nodes) {
+    void add(int external, int pid, bool bar, int config, int nodes, int shape) {
         ++count_;
         if (!runs_.empty()) {
             const Run& r = runs_.back();
-            if (r.pid == pid && r.bar == bar && r.config == config && r.nodes == nodes &&
+            if (r.pid == pid && r.bar == bar && r.config == config && r.nodes == nodes && r.shape == shape &&
                 static_cast<long long>(external) == static_cast<long long>(r.external) + (count_ - r.first))
                 return;
         }
-        runs_.push_back({count_, external, pid, config, nodes, bar});
+        runs_.push_back({count_, external, pid, config, nodes, shape, bar});
     }
     int count() const { return count_; }
     // How many runs the list keeps.
@@ -303,6 +304,7 @@ private:
         int pid = 0;
         int config = 0;
         int nodes = 0;
+        int shape = 0;
         bool bar = false;
     };
     int end_of(std::size_t k) const { return k + 1 < runs_.size() ? runs_[k + 1].first : count_ + 1; }
@@ -314,7 +316,7 @@ private:
     Element element(const Run& r, int internal, int cleared) const {
         const bool gone = r.pid != 0 && (internal <= cleared ||
                                          (!cleared_elements_.empty() && cleared_elements_.count(internal) > 0));
-        return {internal, r.external + (internal - r.first), gone ? 0 : r.pid, r.bar, r.config, r.nodes};
+        return {internal, r.external + (internal - r.first), gone ? 0 : r.pid, r.bar, r.config, r.nodes, r.shape};
     }
 
     std::vector<Run> runs_;
@@ -322,6 +324,14 @@ private:
     std::set<int> cleared_elements_;  // single elements cleared
     int count_ = 0;
 };
+
+// Whether property PID of PATRAN shape SHAPE fits element EL: a bar's
+// property a bar, a shell's a shell, a solid's a solid (shape_kind). When
+// it does not, said (severity 2, naming both): its values would be taken
+// for what the element is not (a thickness for a solid, a section for a
+// shell), and the element would name a material through a property no
+// record of its kind holds.
+[[nodiscard]] bool property_fits(int pid, int shape, const ElementList::Element& el);
 
 struct Frame {
     int type = 0;

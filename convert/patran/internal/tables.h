@@ -81,6 +81,21 @@ std::string_view write_packet_name(int it);
 // "BAR  ", "TRIA " ...: the 5-character name of shape 1..8; the number
 // itself for any other shape.
 std::string shape_name(int shape);
+// The kind of element a PATRAN shape is, which a property must fit: bar
+// (2), shell (triangle 3, quadrilateral 4), solid (tetrahedron 5, wedge 7,
+// hexahedron 8); none for any other shape.
+enum class ShapeKind { kNone, kBar, kShell, kSolid };
+constexpr ShapeKind shape_kind(int shape) {
+    switch (shape) {
+    case 2: return ShapeKind::kBar;
+    case 3:
+    case 4: return ShapeKind::kShell;
+    case 5:
+    case 7:
+    case 8: return ShapeKind::kSolid;
+    default: return ShapeKind::kNone;
+    }
+}
 // "ISO  ", "ANI  " ...: material types 1..13; the number for any other.
 std::string material_type_name(int type);
 // "RECT ", "CYL  ", "SPHER": frame types 1..3; the number for any other.

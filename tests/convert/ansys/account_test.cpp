@@ -487,7 +487,7 @@ bool loses(const std::string& out) {
     return has(out, " left out: ") || has(out, "not accounted for") || has(out, "does not match what was written");
 }
 
-// Row 1: what is nothing lost is counted so. The line that closes an
+// What loses nothing is counted so. The line that closes an
 // element block, a load given again, comments and controls in their
 // abbreviations and the failure criteria leave the run as it was.
 TEST(AnsysAccount, WhatLosesNothingDoesNotFailTheRead) {
@@ -513,7 +513,7 @@ TEST(AnsysAccount, WhatLosesNothingDoesNotFailTheRead) {
     EXPECT_EQ(records(shells, "BEUSLO")[0].v[8], -5.0);
 }
 
-// Row 2: at the start everything is selected, and after NSEL,ALL; what is
+// At the start everything is selected, and after NSEL,ALL; what is
 // defined meanwhile is selected too. A selection this reader does not
 // follow (by location) stays counted as lost.
 TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
@@ -556,7 +556,7 @@ TEST(AnsysAccount, TheSelectionIsAllUntilOneIsMade) {
     }
 }
 
-// Row 3: MP and MPDATA without a material number are of the material MAT
+// MP and MPDATA without a material number are of the material MAT
 // made current.
 TEST(AnsysAccount, APropertyWithoutMaterialNumberIsOfTheCurrentMaterial) {
     std::string m = frame();
@@ -569,7 +569,7 @@ TEST(AnsysAccount, APropertyWithoutMaterialNumberIsOfTheCurrentMaterial) {
     EXPECT_FLOAT_EQ(static_cast<float>(mat[0].v[2]), 0.25f);
 }
 
-// Row 4: every SOLVE makes a load case of the loads as they stand; FCUM,ADD
+// Every SOLVE makes a load case of the loads as they stand; FCUM,ADD
 // adds to a force; a constraint deleted (DDELE) before a load step used it
 // is nothing ANSYS applies, one deleted after is lost (the working file
 // constrains every load case alike).
@@ -621,7 +621,7 @@ TEST(AnsysAccount, LoadStepsAreLoadCases) {
     EXPECT_EQ(per_case, (std::map<int, int>{{1, 2}, {2, 1}}));
 }
 
-// Row 5: the key options the translated types depend on are applied, the
+// The key options the translated types depend on are applied, the
 // others that change the element are lost.
 TEST(AnsysAccount, KeyOptionsThatChangeTheElement) {
     // MASS21 of KEYOPT(3) = 3: a 2-D mass of 100 and its rotary inertia
@@ -650,7 +650,7 @@ TEST(AnsysAccount, KeyOptionsThatChangeTheElement) {
     EXPECT_TRUE(has(k.out, "KEYOPT(9) = 1 of ANSYS type 181 changes the element")) << k.out;
 }
 
-// Row 6: the loads of a node in a frame of its own are turned into global
+// The loads of a node in a frame of its own are turned into global
 // directions; a constraint along a turned axis that is no global one is
 // lost.
 TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
@@ -675,7 +675,7 @@ TEST(AnsysAccount, LoadsOfRotatedNodesActInTheNodesFrame) {
     EXPECT_TRUE(has(u.out, "1 left out: on a node in a frame whose constrained directions are")) << u.out;
 }
 
-// Row 7: a shell section gives the shell its material and, on its bottom
+// A shell section gives the shell its material and, on its bottom
 // or top, the offset of its middle surface; layers of several materials
 // are lost, as a part of the one section the file holds.
 TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
@@ -727,7 +727,7 @@ TEST(AnsysAccount, ShellSectionsGiveMaterialThicknessAndOffset) {
     EXPECT_TRUE(has(o.out, entry("  properties, shell sections", 1, 1, 0))) << o.out;
 }
 
-// Rows 8 and 9: a node only a set holds is kept with its set; a CMBLOCK
+// A node only a set holds is kept with its set; a CMBLOCK
 // after FINISH is read.
 TEST(AnsysAccount, SetsKeepTheirNodesWhereverTheyStand) {
     TempDir dir;
@@ -743,7 +743,7 @@ TEST(AnsysAccount, SetsKeepTheirNodesWhereverTheyStand) {
     EXPECT_TRUE(has(r.out, entry("  sets", 2, 2, 0))) << r.out;
 }
 
-// Row 11: the names in messages are shown whole.
+// The names in messages are shown whole.
 TEST(AnsysAccount, MessagesShowWhatTheyName) {
     TempDir dir;
     const RunResult r = read_text(dir,
@@ -760,16 +760,23 @@ TEST(AnsysAccount, MessagesShowWhatTheyName) {
     EXPECT_TRUE(has(c.out, "Component A_RATHER_LONG_COMPONENT_NAME is made from a selection")) << c.out;
 }
 
-// Row 10: what WRITE ANSYS cannot write is counted lost: an orthotropic
+// The head of a working file of four nodes of six degrees of freedom, at
+// the corners of a square.
+std::vector<KifRec> four_nodes() {
+    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
+    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
+    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    return m;
+}
+
+// What WRITE ANSYS cannot write is counted lost: an orthotropic
 // material of a shell (its elements get material 0), node temperatures,
 // the end releases of a beam. The files are whole: the translation is
 // completed, with those items left out. The orientation nodes it makes
 // have their line, and the account agrees with the files.
 TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     TempDir dir;
-    std::vector<KifRec> m = {{"IDENT", {1, 1, 0, 0}}};
-    for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
-    for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), float(k % 2), float(k / 3), 0}});
+    std::vector<KifRec> m = four_nodes();
     m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
     m.push_back({"GELREF1", {1, 7, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
     m.push_back({"GELTH", {1, 0.01f}});
@@ -791,6 +798,43 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
         EXPECT_TRUE(has(r.out, line)) << line << r.out;
     EXPECT_FALSE(has(r.out, "is not completed")) << r.out;
     EXPECT_FALSE(has(r.out, "does not match what was written")) << r.out;
+}
+
+// The members of the sets WRITE ANSYS writes as components are counted
+// against the components of its file: every member read, those written
+// carried. A member whose element has no ANSYS element is not written and
+// is counted where that element is (harmless), and a set of such elements
+// alone is not written. Before, the account counted sets only, and a
+// component named elements its file did not hold.
+TEST(AnsysAccount, WriteAnsysCountsTheMembersOfItsSets) {
+    TempDir dir;
+    std::vector<KifRec> m = four_nodes();
+    // A shell (written) and a membrane (no ANSYS element) on the same nodes.
+    m.push_back({"GELMNT1", {1, 1, 24, 0, 1, 2, 3, 4}});
+    m.push_back({"GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+    m.push_back({"GELMNT1", {2, 2, 9, 0, 1, 2, 3, 4}});
+    m.push_back({"GELREF1", {2, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}});
+    m.push_back({"GELTH", {1, 0.01f}});
+    m.push_back({"MISOSEL", {1, 2.1e11f, 0.3f, 7850, 0, 1.2e-5f}});
+    // Its word count, set, record of the set, of nodes (1) or elements (2),
+    // 0, the members.
+    m.push_back({"GSETMEMB", {7, 1, 1, 2, 0, 1, 2}});     // both elements
+    m.push_back({"GSETMEMB", {6, 2, 1, 2, 0, 2}});        // the membrane alone
+    m.push_back({"GSETMEMB", {8, 3, 1, 1, 0, 1, 2, 3}});  // three nodes
+    write_kif(dir.file("model.KIF"), m);
+    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");
+    EXPECT_NE(r.exit_code, 0) << r.out;  // the membrane is lost
+    for (const std::string& line : std::vector<std::string>{
+             entry("  sets", 3, 2, 1), "1 left out (harmless): none of its elements is written",
+             entry("  sets, members", 6, 4, 2), "2 left out (harmless): its element is not written (counted with it)",
+             "Packet  13 : number of components           written        2"})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
+    EXPECT_FALSE(has(r.out, "does not match what was written")) << r.out;
+    EXPECT_FALSE(has(r.out, "sets, element references")) << r.out;
+    const std::string cdb = read_file(dir.file("back.cdb"));
+    EXPECT_TRUE(has(cdb, "cmblock,SET3,node,     2\n(8i10)\n         1        -3\n")) << cdb;
+    EXPECT_TRUE(has(cdb, "cmblock,SET1,elem,     1\n(8i10)\n         1\n")) << cdb;
+    EXPECT_FALSE(has(cdb, "SET2")) << cdb;
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST(WrittenFilesCensus, CountsEveryFormByKind) {
                      "en,r5.5,node,    2,    3\n"
                      "e, node( 1.0, 0.0, 0.0)\n"
                      "cmblock,TOP,node,     2\n(8i10)\n         2         3\n"
+                     "cmblock,ALLN,node,     2\n(8i10)\n         1        -3\n"
                      "esel,s,elem,,       1,       2\ncm,BEAMS,elem\n/go\nfinish\n");
     const std::string loads = dir.file("model.inp");
     test::write_file(loads,
@@ -56,7 +57,10 @@ TEST(WrittenFilesCensus, CountsEveryFormByKind) {
     EXPECT_EQ(c.count(AccountKind::kElements, kPointMassesWritten), 1);
     EXPECT_EQ(c.total(AccountKind::kProperties), 5);  // three sets of the block, one of R lines, a section
     EXPECT_EQ(c.total(AccountKind::kMaterials), 2);
-    EXPECT_EQ(c.total(AccountKind::kSets), 2);  // the CM of the load file's selection is none
+    EXPECT_EQ(c.count(AccountKind::kSets, ""), 3);  // the CM of the load file's selection is none
+    // The members: two entries, a range of three, a selection of two.
+    EXPECT_EQ(c.count(AccountKind::kSets, kSetMembers), 7);
+    EXPECT_EQ(c.total(AccountKind::kSets), 10);
     EXPECT_EQ(c.count(AccountKind::kLoads, kConstraintsWritten), 2);
     EXPECT_EQ(c.count(AccountKind::kLoads, kForcesWritten), 1);
     EXPECT_EQ(c.count(AccountKind::kLoads, kAccelerationsWritten), 1);
@@ -137,6 +141,18 @@ TEST(WrittenFilesCensus, ChecksWhatTheFilesName) {
          loads, "element 2 names node 98"},
         {"a point mass of a set not written", nodes, good, "type,5\nreal,      8\ne, node( 0, 0, 0)\n", loads,
          "element 2 names real constant set 8"},
+        {"set members all written", nodes, good,
+         masses + "cmblock,N,node,     2\n(8i10)\n         1        -4\n"
+                  "esel,s,elem,,       1,       2\ncm,E,elem\n",
+         loads, ""},
+        {"a set member not written", nodes, good, masses + "cmblock,N,node,     2\n(8i10)\n         2        99\n",
+         loads, "set 1 names node 99"},
+        {"a range of members beyond what was written", nodes, good,
+         masses + "cmblock,E,elem,     2\n(8i10)\n         1        -3\n", loads, "set 1 names element 3"},
+        {"a selection of members not written", nodes, good,
+         masses + "cmblock,N,node,     1\n(8i10)\n         4\n"
+                  "nsel,s,node,,       1,       4\nnsel,a,node,,      97,      97\ncm,M,node\n",
+         loads, "set 2 names node 97"},
         {"loads by location name no number", nodes, good, masses,
          "/prep7\nf, node( 0, 0, 0),FX, 1.0\nsfe,all, 1,PRES,0, 5\nlswrite,  1\n", ""},
     };

@@ -847,6 +847,14 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     EXPECT_TRUE(has(r.out, "  nodes                                         2409      2409         0")) << r.out;
     EXPECT_TRUE(has(r.out, "  nodes, orientation nodes made for beams          -      1280         0")) << r.out;
     EXPECT_FALSE(has(r.out, "The account does not match what was written")) << r.out;
+    // The members of its sets: those of the quadrilaterals are not written,
+    // and four sets of them alone are not; the components hold the rest.
+    for (const char* line : {"  sets                                            13         9         4",
+                             "      4 left out (harmless): none of its elements is written",
+                             "  sets, members                                 5383      4839       544",
+                             "      544 left out (harmless): its element is not written (counted with",
+                             "Packet  13 : number of components           written        9"})
+        EXPECT_TRUE(has(r.out, line)) << line << r.out;
     // The files are whole: the translation is completed, with what it left
     // out named.
     EXPECT_TRUE(

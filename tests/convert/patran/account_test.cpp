@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/patran/internal/census.h"
 #include "convert/patran/internal/reader.h"
 #include "resultdata/records.h"
 #include "services/account.h"
@@ -65,6 +66,38 @@ TEST_F(PatranAccount, ACleanReadBalancesAndLeavesTheRunAlone) {
     EXPECT_EQ(a.entry(AccountKind::kLoads, "node forces")->carried, 1);
     EXPECT_TRUE(said("Account of READ PATRAN:")) << messages();
     EXPECT_TRUE(said("Everything READ PATRAN read was carried.")) << messages();
+}
+
+// The members of a named component are counted as read, carried (the
+// nodes and elements its member records hold, which the census counts too)
+// and left out (geometry, harmless); a WRITE counts the members of the
+// named components it writes the same way, by the entities of packet 21.
+// Before, the account said "members 0 carried" beside the member records
+// written.
+TEST_F(PatranAccount, MembersOfNamedComponentsAreCountedAsCarried) {
+    Neutral set;
+    set.header(21, 4, 8, 2).card("ENDS").ints({3, 9, 5, 1, 5, 2, 6, 1});
+    int st = -1;
+    EXPECT_EQ(read_counted(beam_model(set.text()), {}, st), AccountVerdict::kHarmlessLeftOut) << messages();
+    EXPECT_EQ(st, 0);
+    const AccountEntry* m = current_account().entry(AccountKind::kSets, "members");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->read, 4);
+    EXPECT_EQ(m->carried, 3);
+    EXPECT_EQ(m->left_out(), 1);
+    EXPECT_TRUE(current_account().mismatches().empty());
+    open_account("WRITE PATRAN", kHarmless);
+    std::string text;
+    ASSERT_EQ(write_text(text), 0) << messages();
+    const AccountEntry* w = current_account().entry(AccountKind::kSets, "members");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->read, 3);
+    EXPECT_EQ(w->carried, 3);
+    int cst = -1;
+    current_account().written(neutral_file_census(dir_.file("out.neu"), kPatranKind, cst));
+    EXPECT_EQ(cst, 0);
+    EXPECT_TRUE(current_account().mismatches().empty());
+    EXPECT_EQ(close_account(true), AccountVerdict::kClean) << messages();
 }
 
 // Face loads on a beam cannot be carried: each is left out, the first few

@@ -96,6 +96,7 @@ TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
         {AccountKind::kLoads, "node displacements (BNDISPL)", 1},
         {AccountKind::kLoads, "element temperatures (BEISTE)", 1},
         {AccountKind::kSets, "named components (GSETMEMB)", 1},
+        {AccountKind::kSets, "members", 1},
         {AccountKind::kCards, "packet 47", 1},
     };
     for (const Want& w : want) EXPECT_EQ(c.count(w.kind, w.label), w.count) << w.label;
@@ -123,6 +124,130 @@ TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
     EXPECT_EQ(st, 1);
 }
 
+// What the packets of a neutral file name, one small hand-made file a
+// reference kind, counted by the scanner: each reference that does not
+// resolve is an unresolved line of the census, named by its first item; a
+// file whose references all resolve has none. A model holding no material
+// or no property at all is not held against its elements (as the census of
+// the working file).
+TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
+    // Nodes 1-4; bar 1 of property 7, quadrilateral 2 of property 8;
+    // material 1; property 7 a bar's, 8 a shell's, both of material 1; a
+    // force on node 1 and a temperature of element 2; then MORE.
+    const auto patran = [](const std::string& more) {
+        Neutral n;
+        n.title("refs").summary(4, 2);
+        n.node(1, 0, 0, 0).node(2, 1, 0, 0).node(3, 1, 1, 0).node(4, 0, 1, 0);
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 7)).ints({1, 2, 0, 0});
+        n.header(2, 2, 4, 2).card(element_card(4, 0, 8)).ints({1, 2, 3, 4});
+        n.material(1, 1, std::vector<double>(96, 0.0));
+        n.header(4, 7, 1, 1, 2, 2, 1, 2).reals({0, 0.1});
+        n.header(4, 8, 1, 1, 4, 4, 0, 2).reals({0, 0.02});
+        n.header(7, 1, 1, 2).card(i8({0}) + "100000").reals({5});
+        n.header(11, 2, 1, 1, 1).reals({20});
+        return n.text() + more + Neutral().end().text();
+    };
+    // The Intergraph file of nodes 1-2 and bar 1 without property, then MORE.
+    const auto intergraph = [](const std::string& more) {
+        Neutral n;
+        n.title("refs").summary(2, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
+        n.header(2, 1, 2, 2).card(element_card(2, 1, 0)).ints({1, 2, 0, 0});
+        return n.text() + more + Neutral().end().text();
+    };
+    const auto bar = [](int id, int pid) {
+        return Neutral().header(2, id, 2, 2).card(element_card(2, 1, pid)).ints({3, 4, 0, 0}).text();
+    };
+    const auto beam_property = [](int pid, int material, int config = 1) {
+        return Neutral().header(4, pid, material, 1, 2, 2, config, 2).reals({0, 0.1}).text();
+    };
+    struct Case {
+        const char* what;
+        int kind;
+        std::string text;
+        std::vector<std::string> unresolved;  // "kind, label: reason (the first: what)"
+    };
+    const Case cases[] = {
+        {"PATRAN: every reference resolves", kPatranKind, patran(""), {}},
+        {"an element's property not written",
+         kPatranKind,
+         patran(bar(3, 9)),
+         {"elements, section references: names a section that was not written (the first: element 3 names "
+          "section 9)"}},
+        {"a bar given a shell's property",
+         kPatranKind,
+         patran(bar(3, 8)),
+         {"elements, section references: names a section that does not fit it (the first: element 3 names "
+          "section 8 (shell where bar is needed))"}},
+        {"a property's material not written",
+         kPatranKind,
+         patran(bar(3, 9) + beam_property(9, 5)),
+         {"properties, material references: names a material that was not written (the first: section 9 names "
+          "material 5)"}},
+        {"a beam property of material 0",
+         kPatranKind,
+         patran(bar(3, 9) + beam_property(9, 0)),
+         {"properties, material references: names a material that was not written (the first: section 9 names "
+          "material 0)"}},
+        {"a point mass's property holds its values itself", kPatranKind, patran(bar(3, 9) + beam_property(9, 0, 13)),
+         {}},
+        {"a force on a node not written",
+         kPatranKind,
+         patran(Neutral().header(7, 6, 1, 2).card(i8({0}) + "100000").reals({5}).text()),
+         {"loads, node references: names a node that was not written (the first: load 1 names node 6)"}},
+        {"a displacement on a node not written",
+         kPatranKind,
+         patran(Neutral().header(8, 6, 2, 2).card(i8({0}) + "100000").reals({0}).text()),
+         {"loads, node references: names a node that was not written (the first: load 2 names node 6)"}},
+        {"a temperature of an element not written",
+         kPatranKind,
+         patran(Neutral().header(11, 6, 1, 1, 1).reals({20}).text()),
+         {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
+        {"a distributed load on an element not written",
+         kPatranKind,
+         patran(Neutral().header(6, 6, 1, 2).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6}).text()),
+         {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
+        {"an element number written twice",
+         kPatranKind,
+         patran(bar(2, 7)),
+         {"elements, element numbers: is written twice under one number (the first: element 2 is written twice)"}},
+        {"a node number written twice",
+         kPatranKind,
+         patran(Neutral().node(3, 5, 5, 5).text()),
+         {"nodes, node numbers: is written twice under one number (the first: node 3 is written twice)"}},
+        {"an element number a 4-byte real does not hold",
+         kPatranKind,
+         patran(bar(16777217, 7)),
+         {"elements, element numbers: has a number a 4-byte real does not hold exactly (the first: element "
+          "16777217 lies outside 1 to 16777216)"}},
+        {"the largest element number a 4-byte real holds", kPatranKind, patran(bar(16777216, 7)), {}},
+        {"Intergraph: a line load and a node mass on what was written",
+         kIntergraphKind,
+         intergraph(Neutral().header(93, 1, 1, 3).card("000000").card("X").reals({1, 1, 0, 0}).text() +
+                    Neutral().header(92, 0, 2, 2).reals({1, 1, 1, 0, 0}).reals({0, 0, 0, 0}).text()),
+         {}},
+        {"Intergraph: a line load on an element not written",
+         kIntergraphKind,
+         intergraph(Neutral().header(93, 6, 1, 3).card("000000").card("X").reals({1, 1, 0, 0}).text()),
+         {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
+        {"Intergraph: a node mass on a node not written",
+         kIntergraphKind,
+         intergraph(Neutral().header(92, 0, 6, 2).reals({1, 1, 1, 0, 0}).reals({0, 0, 0, 0}).text()),
+         {"loads, node references: names a node that was not written (the first: load 0 names node 6)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brx::test::write_file(dir_.file("refs.neu"), c.text);
+        int st = -1;
+        const OutputCensus census = neutral_file_census(dir_.file("refs.neu"), c.kind, st);
+        EXPECT_EQ(st, 0);
+        std::vector<std::string> got;
+        for (const OutputCensus::Unresolved& u : census.unresolved_references())
+            got.push_back(std::string(account_kind_name(u.kind)) + ", " + u.label + ": " + u.reason + " (the first: " +
+                          u.first + ")");
+        EXPECT_EQ(got, c.unresolved);
+    }
+}
+
 // Eight nodes at the corners of a unit cube, the first four in cylindrical
 // frame 9 about the z axis; a shell, a hexahedron, two beams and a spring;
 // a pipe section (GPIPE with its GBEAMG) for both beams, one of which has
@@ -141,7 +266,7 @@ Neutral everything() {
     n.header(2, 3, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 0, 5})).ints({5, 6, 0, 0});
     n.header(2, 4, 2, 2).card(element_card(2, 1, 20, std::array<double, 3>{0, 0, 5})).ints({6, 7, 0, 1});
     n.header(2, 5, 2, 2).card(element_card(2, 11, 50)).ints({7, 8, 0, 0});
-    std::vector<double> iso(96, 0.0), ani(96, 0.0);
+    std::vector<double> iso(96, 0.0), ani(96, 0.0);  // an isotropic and an anisotropic material
     iso[1] = 7850;
     iso[26] = 2.1e5;
     iso[29] = 0.3;
@@ -188,6 +313,133 @@ std::string with_loads() {
     l.header(10, 6, 1, 1).reals({50});
     l.header(11, 2, 1, 1).reals({20});
     return everything().text() + l.text();
+}
+
+// Two READs in one process, each in a data store started afresh as a fuzz
+// run starts one per input: the first reads three nodes of a file whose
+// summary declares elements it never gives (its account fails the run);
+// the second, one node and a beam property, comes to its census with the
+// data store's write count where the first left it. Its census counts its
+// own records. Before, it took the first READ's counts kept for that write
+// count: "nodes: carried 1, written 3", "properties: carried 1, written 0".
+TEST_F(PatranCensus, AReadCountsItsOwnRecordsWhateverReadBefore) {
+    const auto file = [](bool first) {
+        Neutral n;
+        n.title("ROAD MODEL").summary(3, 2);
+        n.node(1, 0, 0, 0, "111111");
+        if (first) {
+            n.node(2, 1, 0, 0, "100000").node(3, 1, 1, 0);
+        } else {
+            n.header(4, 2, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});
+        }
+        return n.end().text();
+    };
+    int st = -1;
+    EXPECT_EQ(read_accounted(file(true), {}, st), AccountVerdict::kLost) << messages();
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(current_account().mismatches().empty());
+    // The data store and the toolkit afresh, with a new working file of the
+    // same name.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(read_accounted(file(false), {}, st), AccountVerdict::kLost) << messages();
+    EXPECT_EQ(st, 0);
+    for (const AccountMismatch& m : current_account().mismatches())
+        ADD_FAILURE() << account_kind_name(m.kind) << " " << m.label << ": carried " << m.carried << ", written "
+                      << m.written;
+    const AccountEntry* nodes = current_account().entry(AccountKind::kNodes, "");
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_EQ(nodes->carried, 1);
+}
+
+// The references of what READ stored and WRITE wrote, one small file a
+// kind: each that does not resolve is a line of the account, left out and
+// lost, its first item named; a file whose references all resolve has
+// none. READ: an element naming a property no packet gives, a mass
+// element naming a mass property no packet gives (its material). WRITE
+// (of what READ stored): a property naming a material of a kind no packet
+// 3 carries (an anisotropic one), an element naming a property of a kind no
+// Intergraph packet carries (a spring). A model without any material or
+// property is not held against them (as the census of the working file).
+TEST_F(PatranCensus, ReferencesThatDoNotResolveAreLeftOut) {
+    // Nodes 1-4 in a square; quadrilateral 1 of property 30, element 2 of
+    // ELEMENT2, then the packets MORE and the end.
+    const auto model = [](const std::string& element2, const std::string& more) {
+        Neutral n;
+        n.title("refs").summary(4, 2);
+        const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) n.node(k + 1, xy[k][0], xy[k][1], 0);
+        n.header(2, 1, 4, 2).card(element_card(4, 0, 30)).ints({1, 2, 3, 4});
+        return n.text() + element2 + more + Neutral().end().text();
+    };
+    std::vector<double> iso(96, 0.0), ani(96, 0.0);  // an isotropic and an anisotropic material
+    iso[26] = 2.1e11;
+    iso[29] = 0.3;
+    ani[36] = 1e9;
+    const std::string quad2 = Neutral().header(2, 2, 4, 2).card(element_card(4, 0, 31)).ints({1, 2, 3, 4}).text();
+    const std::string spring2 =
+        Neutral().header(2, 2, 2, 2).card(element_card(2, 11, 50)).ints({3, 4, 0, 0}).text();
+    const std::string mass2 = Neutral().header(2, 2, 2, 2).card(element_card(2, 13, 8)).ints({3, 3, 0, 0}).text();
+    const std::string materials = Neutral().material(1, 1, iso).text();
+    const std::string anisotropic = Neutral().material(1, 1, iso).material(2, 2, ani).text();
+    const auto shell = [](int pid, int material) {
+        return Neutral().header(4, pid, material, 1, 4, 4, 0, 2).reals({0, 0.02}).text();
+    };
+    const std::string spring50 = Neutral().header(4, 50, 0, 2, 2, 2, 11, 6).reals({0, 0, 3, 10, 20, 30}).text();
+    struct Case {
+        const char* what;
+        std::string text;
+        int write;  // 0: the READ's account; else WRITE of that kind after it
+        std::vector<std::string> left;  // "kind, label: reason (the first: what)" of each reference line
+    };
+    const Case cases[] = {
+        {"READ: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), 0, {}},
+        {"READ: a property no packet gives",
+         model(quad2, materials + shell(30, 1)),
+         0,
+         {"elements, material references: names no material where its element needs one (the first: GELREF1 2 "
+          "names material 0)",
+          "elements, section references: names a section that is not there (the first: GELREF1 2 names section "
+          "31)"}},
+        {"READ: a mass element without its property",
+         model(mass2, materials + shell(30, 1)),
+         0,
+         {"elements, material references: names a material that is not there (the first: GELREF1 2 names "
+          "material 8)"}},
+        {"READ: no material and no property at all", model(quad2, ""), 0, {}},
+        {"WRITE PATRAN: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), kPatranKind, {}},
+        {"WRITE INTERGRAPH: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), kIntergraphKind, {}},
+        {"WRITE PATRAN: a property of an anisotropic material",
+         model(quad2, anisotropic + shell(30, 1) + shell(31, 2)),
+         kPatranKind,
+         {"properties, material references: names a material that was not written (the first: section 2 names "
+          "material 2)"}},
+        {"WRITE INTERGRAPH: a spring",
+         model(spring2, materials + shell(30, 1) + spring50),
+         kIntergraphKind,
+         {"elements, section references: names a section that was not written (the first: element 2 names "
+          "section 2)"}},
+        {"WRITE PATRAN: no material and no property at all", model(quad2, ""), kPatranKind, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int st = -1;
+        static_cast<void>(read_accounted(c.text, {}, st));
+        ASSERT_EQ(st, 0) << messages();
+        if (c.write != 0) {
+            std::string text;
+            static_cast<void>(write_accounted(c.write, text, st));
+            ASSERT_EQ(st, 0) << messages();
+        }
+        std::vector<std::string> left;
+        for (const AccountEntry& e : current_account().entries())
+            for (const AccountReason& r : e.left)
+                if (!r.first.empty())
+                    left.push_back(std::string(account_kind_name(e.kind)) + ", " + e.label + ": " + r.reason +
+                                   " (the first: " + r.first + ")");
+        EXPECT_EQ(left, c.left) << account_text();
+        EXPECT_EQ(current_account().verdict() == AccountVerdict::kLost, !c.left.empty()) << account_text();
+    }
 }
 
 // A READ's account carries what the superelement holds: for every kind the

@@ -117,7 +117,24 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     Neutral node_short;
     node_short.title("t").summary(3, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
     node_short.header(2, 1, 2, 2).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
+    // A frame of two nodes and one beam whose summary packet announces a
+    // material and a property: whole without its end packet when it holds
+    // them, cut when it ends before them. Before, the cut file was read as
+    // a beam without material or section, exit 0.
+    Neutral frame;
+    frame.title("t").header(26, 0, 0, 1, 2, 1, 1, 1).card("18-Oct-01   17:44:54         3.0");
+    frame.node(1, 0, 0, 0).node(2, 1, 0, 0);
+    frame.header(2, 1, 2, 2).card(element_card(2, 1, 1, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
+    const std::string beam = frame.text();
+    std::vector<double> iso(96, 0.0);
+    iso[26] = 2.1e11;
+    frame.material(1, 1, iso);
+    const std::string material = frame.text();
+    frame.header(4, 1, 1, 1, 2, 2, 0, 4).reals({0, 0.01, 2e-5, 3e-5});
     const Case cases[] = {
+        {"before its first material packet", beam, status::kEndOfFile, 0},
+        {"before its property packet", material, status::kEndOfFile, 0},
+        {"with its material and property but no end packet", frame.text(), 0, 0},
         {"before the second element", whole.substr(0, at("\n 2       2       8") + 1), status::kEndOfFile, 0},
         {"among the nodes", whole.substr(0, at("\n 1       7       0") + 1), status::kEndOfFile, 0},
         {"whole but for its end packet", whole, 0, 0},
@@ -128,6 +145,7 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t said_before = messages().size();
+        const auto held = records("GELMNT1");
         open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
         const std::string m = messages().substr(said_before);
@@ -142,7 +160,7 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
             EXPECT_NE(lines.find("1 declared by the file (3 in all) and not read"), std::string::npos) << lines;
         }
         if (c.status != 0) {
-            EXPECT_EQ(records("GELMNT1"), before);
+            EXPECT_EQ(records("GELMNT1"), held);
             EXPECT_NE(m.find("End of file detected on PATRAN Neutral File"), std::string::npos) << m;
         }
     }
@@ -216,6 +234,43 @@ TEST(LibraryFile, ALineLongerThanItsColumnsIsRefusedWhenSeen) {
         }
         EXPECT_EQ(istat, -1) << s.screen();
         EXPECT_NE(s.screen().find("Line          3 is longer than 132 columns"), std::string::npos) << s.screen();
+        EXPECT_FALSE(recio::is_open(kLibraryUnit));
+    }
+}
+
+// A library that cannot be read names the file as the open found it, also
+// when its name was typed with its extension (in either letter case); one
+// that cannot be found names the file as typed. Before, both named
+// long.STL.STL.
+TEST(LibraryFile, AFailureNamesTheFileAsTyped) {
+    struct Case {
+        const char* typed;
+        const char* named;  // in the folder of the session
+    };
+    const Case cases[] = {
+        {"long", "long.STL"}, {"long.STL", "long.STL"}, {"long.stl", "long.STL"}, {"none.STL", "none.STL"},
+        {"none", "none.STL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        brx::test::CommandSession s(std::string("\n") + c.typed + "\nREAD\nMETRES\n0.01\n0.01\n");
+        reset_patran();
+        brx::test::write_file(s.file("long.STL"), " \n NAME             W1\n" + std::string(200, 'X') + "\n");
+        FixedText prefix(260, s.file("")), name(260), status(8);
+        StlLibrarySettings rec{};
+        int istat = 0;
+        PASTLF(kLibraryUnit, prefix, name, status, rec, istat);
+        EXPECT_EQ(istat, -1) << s.screen();
+        // The screen with a long name's continued lines (" &", "& ") joined.
+        std::string screen = s.screen();
+        for (std::size_t k = screen.find(" &\n"); k != std::string::npos; k = screen.find(" &\n", k)) {
+            const std::size_t next = screen.find("& ", k + 3);
+            if (next == std::string::npos) break;
+            screen.erase(k, next + 2 - k);
+        }
+        EXPECT_NE(screen.find("FILE NAME ="), std::string::npos) << screen;
+        EXPECT_NE(screen.find("/" + std::string(c.named) + "\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(".STL.STL"), std::string::npos) << screen;
         EXPECT_FALSE(recio::is_open(kLibraryUnit));
     }
 }

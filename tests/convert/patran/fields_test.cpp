@@ -430,7 +430,7 @@ TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
         const Step& st = steps[s];
         if (st.op == 'a') {
             const int nodes = st.bar ? 2 : st.a == 2 ? 8 : 4;
-            list.add(st.a, st.b, st.bar, st.c, nodes);
+            list.add(st.a, st.b, st.bar, st.c, nodes, st.bar ? 2 : 4);
             plain.push_back({st.a, st.b, st.c, nodes, st.bar});
         } else if (st.op == 'p') {
             list.clear_property(st.a);
@@ -449,8 +449,8 @@ TEST(ElementList, RunsAnswerAsAListOfEveryElement) {
     // A model in blocks keeps one run per block: the first block's last
     // element still answers after a million more of another block.
     ElementList big;
-    for (int k = 1; k <= 1000; ++k) big.add(k, 1, false, 1, 4);
-    for (int k = 1001; k <= 1001000; ++k) big.add(k, 2, false, 1, 4);
+    for (int k = 1; k <= 1000; ++k) big.add(k, 1, false, 1, 4, 4);
+    for (int k = 1001; k <= 1001000; ++k) big.add(k, 2, false, 1, 4, 4);
     EXPECT_EQ(big.at(1000).pid, 1);
     EXPECT_EQ(big.at(1001000).external, 1001000);
     EXPECT_EQ(big.runs(), 2u);

@@ -329,7 +329,8 @@ TEST_F(IntergraphTest, PropertiesThatCannotBeHeldAreSkippedWithTheirElements) {
 TEST_F(IntergraphTest, ClearedReferencesAndSkippedPropertiesNameTheirElements) {
     Neutral n = model({2, 5, 2, 5}, {0, 0, 0}, 12);
     n.header(4, 2, 0, 1, 2, 0, 0, 0, 4).card(a16("SPR") + r16({1.5e6}));
-    // Element 5 of property 2, then 6-16 of property 5, all bars 1-2.
+    // Element 5 of property 2, a quadrilateral (the property that reaches
+    // it is a thickness), then 6-16 of property 5, all bars 1-2.
     const auto bar = [&](int id, int pid) {
         n.header(2, id, 2, 2, 0, 0, 0);
         std::string c;
@@ -337,7 +338,11 @@ TEST_F(IntergraphTest, ClearedReferencesAndSkippedPropertiesNameTheirElements) {
         n.card(c + r16({0, 0, 1}));
         n.ints({1, 2, 0, 0, 0, 0, 0, 0, 0, 0});
     };
-    bar(5, 2);
+    n.header(2, 5, 4, 2);
+    std::string quad;
+    for (int v : {4, 0, 2, 0}) layout::put_int(quad, v);
+    n.card(quad + r16({0, 0, 0}));
+    n.ints({1, 2, 3, 4});
     for (int id = 6; id <= 16; ++id) bar(id, 5);
     n.header(4, 2, 9, 1, 4, 0, 0, 0, 3).card(r16({0.02, 0, 0, 0}) + a16("PLATE"));
     n.header(4, 5, 1, 1, 12, 0, 0, 0, 0).card(r16({0.01}));

@@ -148,6 +148,90 @@ TEST_F(PatranTest, APropertyWhoseNodeCountFitsNoTypeReachesEveryElement) {
     }
 }
 
+// A property of another kind of element than the elements that name it (a
+// shell's thickness given to hexahedra, a solid's property to
+// quadrilaterals), in a PATRAN or an Intergraph file: the READ fails naming
+// both and the working file keeps what it held. Before, READ INTERGRAPH
+// gave 27 hexahedra with a thickness property the GELTH and material 1 (no
+// packet carries one), exit 0. A property of their own kind is taken.
+TEST_F(PatranTest, APropertyOfAnotherKindOfElementIsRefused) {
+    // Elements 1 and 2 of SHAPE (8 hexahedra, 4 quadrilaterals) with
+    // property 7, then property 7 as packet PROPERTY gives it.
+    const auto model = [](int shape, const std::string& property) {
+        Neutral n;
+        n.title("t").summary(12, 2);
+        for (int k = 0; k < 12; ++k) n.node(k + 1, k % 2, (k / 2) % 2, k / 4);
+        if (shape == 8) {
+            n.header(2, 1, 8, 2).card(element_card(8, 0, 7)).ints({1, 2, 4, 3, 5, 6, 8, 7});
+            n.header(2, 2, 8, 2).card(element_card(8, 0, 7)).ints({5, 6, 8, 7, 9, 10, 11, 12});
+        } else {
+            n.header(2, 1, 4, 2).card(element_card(4, 0, 7)).ints({1, 2, 4, 3});
+            n.header(2, 2, 4, 2).card(element_card(4, 0, 7)).ints({5, 6, 8, 7});
+        }
+        return n.text() + property + Neutral().end().text();
+    };
+    const auto card = [](std::initializer_list<double> reals, std::string_view text = "") {
+        std::string c;
+        for (double v : reals) layout::put_real(c, v);
+        layout::put_text(c, text, 16);
+        return c;
+    };
+    // PATRAN: a thickness (shape 4) and a solid's property (shape 8);
+    // Intergraph: a QUAD's thickness and card, a HEX's card.
+    const std::string patran_shell = Neutral().header(4, 7, 3, 1, 4, 4, 0, 2).reals({0, 0.02}).text();
+    const std::string patran_solid = Neutral().header(4, 7, 3, 1, 8, 8, 0, 2).reals({0, 0}).text();
+    const std::string ig_shell = Neutral().header(4, 7, 3, 1, 4).card(card({0.02, 0, 0, 0}, "PLATE")).text();
+    const std::string ig_solid =
+        Neutral().header(4, 7, 3, 1, 8).card([] {
+                                            std::string c;
+                                            layout::put_int(c, 0, 16);
+                                            layout::put_text(c, "BLOCK", 16);
+                                            layout::put_real(c, 0.0);
+                                            return c;
+                                        }()).text();
+    struct Case {
+        const char* what;
+        int kind, shape;
+        std::string property;
+        int status;
+        const char* which;  // the element's kind as said
+    };
+    const Case cases[] = {
+        {"PATRAN hexahedra with a thickness", kPatranKind, 8, patran_shell, status::kInconsistent, "HEX"},
+        {"PATRAN quadrilaterals with a solid's property", kPatranKind, 4, patran_solid, status::kInconsistent, "QUAD"},
+        {"Intergraph hexahedra with a thickness", kIntergraphKind, 8, ig_shell, status::kInconsistent, "HEX"},
+        {"Intergraph quadrilaterals with a solid's property", kIntergraphKind, 4, ig_solid, status::kInconsistent,
+         "QUAD"},
+        {"PATRAN quadrilaterals with a thickness", kPatranKind, 4, patran_shell, 0, ""},
+        {"Intergraph hexahedra with a solid's property", kIntergraphKind, 8, ig_solid, 0, ""},
+    };
+    ASSERT_EQ(read_text(model(4, patran_shell)), 0) << messages();
+    const auto before = records("GELREF1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t said_before = messages().size();
+        ReadSettings s;
+        s.kind = c.kind;
+        ASSERT_EQ(read_text(model(c.shape, c.property), s), c.status) << messages().substr(said_before);
+        const std::string m = messages().substr(said_before);
+        if (c.status != 0) {
+            EXPECT_EQ(records("GELREF1"), before);
+            EXPECT_NE(m.find("Property        7 of shape"), std::string::npos) << m;
+            EXPECT_NE(m.find("is given to element        1,"), std::string::npos) << m;
+            EXPECT_NE(m.find(std::string("which is a ") + c.which + ": a property of another kind of element"),
+                      std::string::npos)
+                << m;
+            continue;
+        }
+        const auto ref = records("GELREF1");
+        ASSERT_EQ(ref.size(), 2u);
+        for (const Record& r : ref) {
+            EXPECT_EQ(r[2], 3.0f);                           // the property's material
+            EXPECT_EQ(r[9], c.shape == 8 ? 0.0f : 7.0f);  // a solid keeps no property reference
+        }
+    }
+}
+
 TEST_F(PatranTest, TemperaturesAndLoadsTakeTheElementsAsTheyAreNow) {
     Neutral n = mixed_model();
     n.header(11, 107, 1, 1).reals({40});  // the rod, now a beam of 2 nodes

@@ -247,6 +247,58 @@ TEST_F(PatranTest, IntergraphNodeMassesAndGravityRoundTrip) {
     }
 }
 
+// WRITE PATRAN numbers the point-mass elements it makes of node masses
+// from the start number given: numbers the model's elements have, or
+// beyond what a 4-byte real holds exactly (the READ of the file refuses
+// them), end the WRITE before anything is written. Before, start 1 wrote
+// elements 2 and 3 twice and start 16777215 wrote element 16777217, each
+// with status 0.
+TEST_F(PatranTest, PointMassNumbersAreTheModelsOwnAndExact) {
+    Neutral n;
+    n.title("IG").summary(4, 3).node(1, 0, 0, 0).node(2, 2, 0, 0).node(3, 4, 0, 0).node(4, 6, 0, 0);
+    for (int e = 1; e <= 3; ++e)
+        n.header(2, e, 2, 2)
+            .card([] {
+                std::string c;
+                for (int v : {2, 0, 0, 0}) layout::put_int(c, v);
+                for (double v : {0.0, 1.0, 0.0}) layout::put_real(c, v);
+                return c;
+            }())
+            .ints({e, e + 1});
+    n.header(92, 0, 2, 1).reals({1, 2, 3, 0, 0});
+    n.header(92, 0, 3, 1).reals({4, 5, 6, 0, 0});
+    ReadSettings s;
+    s.kind = kIntergraphKind;
+    ASSERT_EQ(read_text(n.end().text(), s), 0) << messages();
+    struct Case {
+        int start;
+        int status;
+        const char* said;  // a line of the refusal, or the second mass's element header
+    };
+    const Case cases[] = {
+        {1, status::kInconsistent, "Point mass element number        2 is the number of an element of the model"},
+        {0, status::kInconsistent, "Point mass element number        1 is the number of an element of the model"},
+        {16777215, status::kInconsistent, "Point mass element numbers    16777216 to    16777217 are outside 1 to 16777216,"},
+        {-1, status::kInconsistent, "Point mass element numbers           0 to           1 are outside 1 to 16777216,"},
+        {3, 0, " 2       5       2       2       0       0       0       0       0\n"},
+        {16777214, 0, " 216777216       2       2       0       0       0       0       0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        const std::size_t said_before = messages().size();
+        WriteSettings w;
+        w.point_mass_start = c.start;
+        std::string text;
+        EXPECT_EQ(write_text(text, w), c.status) << messages().substr(said_before);
+        if (c.status != 0) {
+            EXPECT_NE(messages().find(c.said, said_before), std::string::npos) << messages().substr(said_before);
+            EXPECT_EQ(text.find("\n 2 "), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    }
+}
+
 TEST_F(PatranTest, WrittenCardsAreByteExact) {
     Neutral n;
     n.title("cards").summary(2, 1).node(1, 1.5, -2, 0, "100000").node(2, 0, 0, 0);
