@@ -11,6 +11,7 @@
 #include "datastore/datastore.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/helpers.h"
+#include "resultdata/internal/writtenlog.h"
 #include "resultdata/resfile.h"
 
 namespace brx {
@@ -22,6 +23,28 @@ std::string refs_text(std::span<const Word> r) {
     std::string s;
     for (Word v : r) s += dhs_i(v, 8);
     return s;
+}
+
+// The first words of the record at P (LEN words) that the written log asks
+// for before it is removed (none for a chain: its records are not told
+// apart). False when they could not be read.
+[[nodiscard]] bool words_before_removal(const PointerTableHeader& h, Word j, std::string_view name, int nref,
+                                        const std::array<Word, 3>& r, Word p, Word len, bool chain,
+                                        std::vector<float>& before) {
+    before.clear();
+    if (chain || !rd::log_watches(h.IFTAB)) return true;
+    const Word want = std::min<Word>(rd::words_wanted(h.IFTAB, j, h.IRFTAB, name, nref, r, 0), len);
+    if (want <= 0) return true;
+    Word ip = p;
+    if (h.double_precision()) {
+        std::vector<double> d(static_cast<std::size_t>(want));
+        MARD02(h.IFTAB, ip, want, std::span<double>(d));
+        before.assign(d.begin(), d.end());
+    } else {
+        before.assign(static_cast<std::size_t>(want), 0.0f);
+        MARS02(h.IFTAB, ip, want, std::span<float>(before));
+    }
+    return dhs_error() >= 0;
 }
 
 }  // namespace
@@ -121,6 +144,12 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
         }
         pieces.push_back({first, len});
     }
+    std::vector<float> before;
+    if (!words_before_removal(h, entry_of(ind), nm, nref, r, first, pieces.empty() ? 0 : pieces.front().nw, chain,
+                              before)) {
+        dhs_print("     Error reading from results file.");
+        return fail(-rc::kAddressableRead);
+    }
     if (write_table_slot(h, s, 0) < 0) {
         dhs_print("     Error writing to pointer table.");
         return fail(-rc::kTableWrite);
@@ -141,6 +170,7 @@ void DREC73(std::string_view name, int& nw, std::span<const int> iref, int niref
             return fail(-rc::kRecordRelease);
         }
     }
+    rd::note_removed(h.IFTAB, entry_of(ind), h.IRFTAB, nm, nref, r, before);
 }
 
 // ---- Single words of work arrays ----------------------------------------------------

@@ -882,13 +882,31 @@ template <class T>
     return fill_area(p, s, addr, n);
 }
 
-// A put that succeeded (STATUS not negative) noted in the written log under
-// the record's reference values, or its number S in a group of none.
+// The values of a put as the written log hands them on.
 template <class T>
-[[nodiscard]] int noted(const Put<T>& p, Word s, int status) {
-    if (status >= 0)
-        rd::note_written(p.h->IFTAB, entry_of(p.idx), p.h->IRFTAB, p.name, p.nref,
-                         p.nref == 0 ? std::array<Word, 3>{s, 0, 0} : p.refs);
+void put_values(PutWords& w, std::span<const T> values) {
+    if constexpr (std::is_same_v<T, double>)
+        w.doubles = values;
+    else
+        w.singles = values;
+}
+
+// A put that succeeded (STATUS not negative) handed to the written log: the
+// record's N values under its reference values, or its number S in a group
+// of none.
+template <class T>
+[[nodiscard]] int noted(const Put<T>& p, Word s, int n, int status) {
+    if (status < 0 || !rd::log_watches(p.h->IFTAB)) return status;
+    const std::array<Word, 3> r = p.nref == 0 ? std::array<Word, 3>{s, 0, 0} : p.refs;
+    PutWords w;
+    w.name = p.name;
+    w.nref = p.nref;
+    for (std::size_t k = 0; k < 3; ++k) w.refs[k] = static_cast<int>(std::clamp<Word>(r[k], -2147483647, 2147483647));
+    w.record_type = p.type;
+    put_values<T>(w, p.values.first(static_cast<std::size_t>(std::max(n, 0))));
+    // The record is as long as its word 1 says (what a reader gets).
+    w.length = p.word(1) >= 1 ? p.word(1) : p.nw;
+    rd::note_put(p.h->IFTAB, entry_of(p.idx), p.h->IRFTAB, w);
     return status;
 }
 
@@ -914,7 +932,7 @@ template <class T>
         p.ierr = rc::kLongerThanBuffer;
         nwmax = n;
     }
-    if (p.type == 5) return noted(p, s, put_chained(p, s, addr, n));
+    if (p.type == 5) return noted(p, s, n, put_chained(p, s, addr, n));
     if (addr > 0) {
         if (iprsw() >= 0) {
             dhs_print("     Record is already established. IDGR:" + name8(name) + i8(p.nref) + i8(p.refs[0]) +
@@ -924,7 +942,7 @@ template <class T>
         }
         return rc::kAlreadyEstablished;
     }
-    return noted(p, s, put_new(p, s, addr, n));
+    return noted(p, s, n, put_new(p, s, addr, n));
 }
 
 // ---- Further words of a record on the data base ---------------------------------
@@ -1155,17 +1173,54 @@ template <class T>
     return p.ierr;
 }
 
-// Words put into the record of slot S (STATUS not negative) noted in the
-// written log: by the walk position the slot was found at, which is the
-// record's reference values (a table in a work array of more than one
-// value keeps no such position: its records were noted when put whole).
+// The reference values of the record of slot S that a PREM73 addresses:
+// the walk position the slot was found at (a table in a work array of more
+// than one value keeps no such position: false).
 template <class T>
-[[nodiscard]] int noted_more(const PutMore<T>& p, Word s, int status) {
+[[nodiscard]] bool put_more_refs(const PutMore<T>& p, Word s, std::array<Word, 3>& refs) {
     const PointerTableHeader& h = *p.h;
-    if (status < 0 || (p.nref >= 2 && h.NWALL <= 0)) return status;
-    const std::array<Word, 3> refs = p.nref <= 1 ? std::array<Word, 3>{s, 0, 0}
-                                                  : std::array<Word, 3>{h.IDSEQ, h.IDSEQ2, p.nref == 3 ? h.IDSEQ3 : 0};
-    rd::note_written(h.IFTAB, entry_of(p.idx), h.IRFTAB, p.name, p.nref, refs);
+    if (p.nref >= 2 && h.NWALL <= 0) return false;
+    refs = p.nref <= 1 ? std::array<Word, 3>{s, 0, 0} : std::array<Word, 3>{h.IDSEQ, h.IDSEQ2, p.nref == 3 ? h.IDSEQ3 : 0};
+    return true;
+}
+
+// The first words of the record at ADDR (NWR words) that the written log
+// asks for before values are put into it at IPREC: none when it does not
+// watch the file or the values follow on after the record's end.
+template <class T>
+[[nodiscard]] std::vector<float> words_before_put(const PutMore<T>& p, Word s, Word addr, Word nwr, int iprec) {
+    const PointerTableHeader& h = *p.h;
+    std::vector<float> before;
+    std::array<Word, 3> refs{};
+    if (!rd::log_watches(h.IFTAB) || iprec > nwr || !put_more_refs(p, s, refs)) return before;
+    const Word want = std::min<Word>(rd::words_wanted(h.IFTAB, entry_of(p.idx), h.IRFTAB, p.name, p.nref, refs, iprec), nwr);
+    if (want <= 0) return before;
+    before.assign(static_cast<std::size_t>(want), 0.0f);
+    read_values<float>(h, addr, want, std::span<float>(before));
+    if (dhs_error() < 0) before.clear();  // the put that follows meets the failure itself
+    return before;
+}
+
+// Values put into the record of slot S (STATUS not negative) handed to the
+// written log: the N values at POSITION, the record LENGTH words long after
+// the put, BEFORE its first words before it.
+template <class T>
+[[nodiscard]] int noted_more(const PutMore<T>& p, Word s, int position, std::span<const T> values, Word length,
+                             std::span<const float> before, int status) {
+    const PointerTableHeader& h = *p.h;
+    std::array<Word, 3> refs{};
+    if (status < 0 || !rd::log_watches(h.IFTAB) || !put_more_refs(p, s, refs)) return status;
+    PutWords w;
+    w.name = p.name;
+    w.nref = p.nref;
+    for (std::size_t k = 0; k < 3; ++k) w.refs[k] = static_cast<int>(std::clamp<Word>(refs[k], -2147483647, 2147483647));
+    w.record_type = p.type;
+    w.position = position;
+    put_values<T>(w, values);
+    w.length = length;
+    w.fresh = false;
+    w.before = before;
+    rd::note_put(h.IFTAB, entry_of(p.idx), h.IRFTAB, w);
     return status;
 }
 
@@ -1229,13 +1284,17 @@ template <class T>
     // the file as writing every move out would have left it.
     const bool hold = holding_allowed() && nwr < nw && iprec == nwr + 1 && nw - nwr <= p.cap && nw <= kMaxHeldWords;
     if (!hold && !write_held_record()) return p.fail(held_write_failure());
+    // Words of the record the log asks for before they are written over.
+    const std::vector<float> before = hold ? std::vector<float>() : words_before_put(p, s, addr, nwr, iprec);
     if (nwr < nw) {
         if (p.type == 5) {
             dhs_print("     Data group type 5. IDGR: " + name8(name) + " cannot be extended by PREM73");
             dhs_print(std::string(24, ' ') + "NWR: " + i8(nwr) + " NWG: " + i8(nw));
             return p.fail(-rc::kType5NotExtended);
         }
-        if (hold) return noted_more(p, s, grow_held(p, s, nw, addr, nwr));
+        if (hold)
+            return noted_more(p, s, static_cast<int>(nwr + 1), values.first(static_cast<std::size_t>(nw - nwr)), nw, {},
+                              grow_held(p, s, nw, addr, nwr));
         if (const int g = grow_record(p, s, nw, addr, nwr); g < 0) return g;
     }
     if (iprec < 1 || iprec > nwr) {
@@ -1256,7 +1315,7 @@ template <class T>
     write_values<T>(h, addr + iprec - 1, n, values);
     if (dhs_error() < 0)
         return p.fail(store_failure(-rc::kAddressableWrite, "     Error writing to addressable results file."));
-    return noted_more(p, s, p.ierr);
+    return noted_more(p, s, iprec, values.first(static_cast<std::size_t>(n)), nwr, before, p.ierr);
 }
 
 }  // namespace
@@ -1531,16 +1590,25 @@ PutRunOutcome put_piece(RunPlan& plan, std::size_t k, std::size_t m, SingleAreaR
 }  // namespace
 
 namespace {
-// The records a run put (OUT.put of them, from the first) noted in the
-// written log by their reference values.
+// The records a run put (OUT.put of them, from the first) handed to the
+// written log with their words.
 PutRunOutcome note_run(std::string_view idgr, std::span<const float> words, std::span<const std::uint32_t> at, int idx,
                        const PointerTableHeader& h, PutRunOutcome out) {
+    if (!rd::log_watches(h.IFTAB)) return out;
     // The reference value is word 2, word 3 for record type 3 (as put).
     const std::size_t key = h.record_type() == 3 ? 2 : 1;
+    PutWords w;
+    w.name = idgr;
+    w.nref = 1;
+    w.record_type = h.record_type();
     for (int k = 0; k < out.put; ++k) {
-        const std::size_t a = at[static_cast<std::size_t>(k)] + key;
-        const Word ref = a < words.size() ? nint(static_cast<double>(words[a])) : 0;
-        rd::note_written(h.IFTAB, entry_of(idx), h.IRFTAB, idgr, 1, {ref, 0, 0});
+        const std::span<const float> rec =
+            words.subspan(at[static_cast<std::size_t>(k)], at[static_cast<std::size_t>(k) + 1] - at[static_cast<std::size_t>(k)]);
+        w.refs[0] = key < rec.size() ? nint(static_cast<double>(rec[key])) : 0;
+        w.singles = rec;
+        const Word count = rec.empty() ? 0 : nint(static_cast<double>(rec[0]));
+        w.length = count >= 1 ? count : static_cast<Word>(rec.size());
+        rd::note_put(h.IFTAB, entry_of(idx), h.IRFTAB, w);
     }
     return out;
 }

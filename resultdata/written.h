@@ -1,27 +1,32 @@
-// What a command writes on a data base, noted record by record as it is
-// written, and a way to read the data base apart from the selection the
-// command leaves: the two halves of the check that what a command wrote
-// holds together before its changes stand (services/references.h).
+// What a command writes on a data base, handed as it is put to a ledger
+// the libraries above keep (services/references.h: the check that what a
+// command wrote holds together before its changes stand), and a way to
+// read the data base apart from the selection the command leaves.
 //
-// The written log: from begin_written_log(F) on, every record put on data
-// file F by the record routines (PRES73 and PREM73 and their members, the
-// runs of puts, PTXT73 through PRES73) is noted by its data group and its
-// reference values (for a data group of no reference values: its number in
-// the group). A record put into a data group of a saved superelement is
-// noted under that superelement; one put into a table the command made is
-// held under the table until the table is saved (PSEL73: under the
-// superelement saved), and forgotten when the table is given up unsaved
-// (its records are then no part of the file).
+// The written log: from begin_written_log(F, LEDGER) on, every record put on
+// data file F by the record routines (PRES73 and PREM73 and their members,
+// the runs of puts, PTXT73 through PRES73) is handed to LEDGER with its
+// words as they are put: a new record whole (or its first piece), words
+// put into a record that is there (a further piece, words written over)
+// with the record's own words before the put as far as the ledger asks
+// for them, a record removed (DREC73) likewise. Each is handed under the
+// superelement it belongs to: a record put into a data group of a saved
+// superelement under that superelement; one put into a table the command
+// made under the table (its directory entry) until the table is saved
+// (PSEL73: the ledger is told under which superelement), and the ledger is
+// told when such a table is given up unsaved (its records are then no part
+// of the file).
 //
 // What holds:
-//  - the log costs what the command writes: a record is one step of an
-//    append, and records written one after another (by reference values
-//    that follow on, the last one counting up) are noted as one run, so
-//    that a READ of a million elements notes a handful of runs;
-//  - a record written twice (a record that grows piece after piece, a
-//    record put and then extended) is noted once where its notes meet;
-//  - nothing of the log reaches a file; take_written_log ends it, and so
-//    does begin_written_log of another command (and reset_resultdata).
+//  - the log costs what the command writes: a put hands the words it
+//    writes, from the caller's own array; the only words the put path reads
+//    for the ledger are those of a record about to be written over or
+//    removed, as many as the ledger asks for (none for a record it does not
+//    keep an account of, or for the next piece of the record it was handed
+//    last);
+//  - a put that fails hands nothing; nothing of the log reaches a file;
+//    end_written_log ends it, and so does begin_written_log of another
+//    command (and reset_resultdata).
 //
 // apart_from_selection(BODY): BODY runs with no results file current and
 // an empty directory of data groups; it may declare the data base as input
@@ -31,46 +36,61 @@
 // directory with its walk positions and every look-up the routines keep are
 // as they were before BODY; what BODY selected is forgotten without a write
 // (its tables are all on the file: a saved superelement holds no table in a
-// work array).
+// work array). Nothing is handed to the ledger while BODY runs.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <map>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "datastore/word.h"
 
 namespace brx {
 
-// Records of one data group put one after another: reference values FIRST
-// with the last of the group's NREF values counting up COUNT times (NREF 0:
-// the records' numbers in the group).
-struct WrittenRun {
-    std::array<char, 8> name{};  // blank-padded
-    int nref = 0;
-    std::array<int, 3> first{};
-    int count = 0;
-    std::string_view data_type() const;  // the name without its blanks
-    // The reference values of record K of the run (0 .. COUNT - 1).
-    std::array<int, 3> refs(int k) const;
+// Where a record belongs: a superelement (above 0), or the table of
+// directory entry J not yet saved under one (-J).
+using WrittenOwner = int;
+
+// A record put, or words put into one, as the put path hands it on.
+struct PutWords {
+    std::string_view name;            // the data type, without blanks
+    int nref = 0;                     // the reference values of its data group (0: numbered in it)
+    std::array<int, 3> refs{};        // the record's reference values (NREF 0: its number)
+    int record_type = 0;              // of the data group table (5: one of a chain of one identification)
+    int position = 1;                 // the word of the record the first value is
+    std::span<const float> singles;   // the values put, in single precision ...
+    std::span<const double> doubles;  // ... or in double (the other span empty)
+    long long length = 0;             // the record's words after the put
+    bool fresh = true;                // a new record; else values put into a record that is there
+    std::span<const float> before;    // not fresh: the record's first words before the put, as many as asked for
 };
 
-struct WrittenLog {
-    Word file = 0;
-    // By the superelement they were saved under.
-    std::map<int, std::vector<WrittenRun>> saved;
-    long long records = 0;  // records noted, a record written twice counted twice
-    bool empty() const { return saved.empty(); }
+// The ledger the put path hands records to (filled by the services).
+class WrittenLedger {
+public:
+    virtual ~WrittenLedger() = default;
+    // How many of the first words of the record of data type NAME with
+    // reference values REFS (of OWNER) the put path is to read and hand
+    // over before values are put into it at POSITION (a POSITION of 0: the
+    // record is about to be removed). 0: none.
+    virtual int words_before(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
+                             int position) = 0;
+    virtual void put(WrittenOwner owner, const PutWords& words) = 0;
+    // The record is removed (DREC73); BEFORE its first words as asked for.
+    virtual void removed(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
+                         std::span<const float> before) = 0;
+    // The table of directory entry J is saved under SUPERELEMENT.
+    virtual void saved(Word j, int superelement) = 0;
+    // The table of entry J is given up unsaved (or the entry taken for another).
+    virtual void gone(Word j) = 0;
 };
 
-// Note what is written on data file FILE from now on (a log begun before
-// is dropped).
-void begin_written_log(Word file);
-// End the log: what it noted under saved superelements.
-[[nodiscard]] WrittenLog take_written_log();
+// Hand what is written on data file FILE to LEDGER from now on (a log begun
+// before is ended).
+void begin_written_log(Word file, WrittenLedger* ledger);
+// End the log: nothing more is handed on.
+void end_written_log();
 
 // Run BODY apart from the selection (see above).
 void apart_from_selection(const std::function<void()>& body);

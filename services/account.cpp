@@ -230,13 +230,13 @@ long long ConversionAccount::nothing_carried() const {
 }
 
 void OutputCensus::unresolved(AccountKind kind, std::string_view label, std::string_view reason,
-                              std::string_view what) {
+                              std::string_view what, long long n) {
     for (Unresolved& u : unresolved_)
         if (u.kind == kind && u.label == label && u.reason == reason) {
-            ++u.count;
+            u.count += n;
             return;
         }
-    unresolved_.push_back({kind, std::string(label), std::string(reason), 1, std::string(what)});
+    unresolved_.push_back({kind, std::string(label), std::string(reason), n, std::string(what)});
 }
 
 void ConversionAccount::written(const OutputCensus& census) {

@@ -171,8 +171,9 @@ public:
 
     // A reference of the output that does not resolve (services/
     // references.h): an item of KIND, LABEL left out for REASON; WHAT
-    // names the item and what it points at. The same KIND, LABEL and
-    // REASON are counted together, the first WHAT kept.
+    // names the item and what it points at (N items: the first of them).
+    // The same KIND, LABEL and REASON are counted together, the first WHAT
+    // kept.
     struct Unresolved {
         AccountKind kind = AccountKind::kCards;
         std::string label;
@@ -180,7 +181,8 @@ public:
         long long count = 0;
         std::string first;
     };
-    void unresolved(AccountKind kind, std::string_view label, std::string_view reason, std::string_view what);
+    void unresolved(AccountKind kind, std::string_view label, std::string_view reason, std::string_view what,
+                    long long n = 1);
     const std::vector<Unresolved>& unresolved_references() const { return unresolved_; }
 
 private:

@@ -1,8 +1,8 @@
 // The census of a conversion's output (services/account.h): what the
-// records of a working file or of a formatted interface file hold, counted
-// by data type through rules a converter states, by routines that share
-// nothing with the converters' writers. The account of the conversion sets
-// its carried figures against the census.
+// records a converter writes hold, counted by data type through rules the
+// converter states, by the ledger the put path feeds (services/
+// references.h), never by a second reading of the output. The account of
+// the conversion sets its carried figures against the census.
 //
 // A rule names a data type, the account kind and label its items count
 // under, and what one item is: a record (the default), a value of a word
@@ -13,16 +13,18 @@
 //
 // What holds:
 //  - a rule's kind is covered by the census even when no record of its
-//    data type is found (the figure is then 0): a path that claims to have
-//    carried items the output does not hold shows up;
-//  - records are counted without being read where the rule needs no word
-//    (RECNUM's count of the working file's pointer tables), so that a
-//    census of a model of a million elements costs no walk over them; the
-//    counts are taken by the census itself, never ones RECNUM held from
-//    before it;
-//  - a record longer than 1024 words is seen by its first 1024 words.
+//    data type was written (the figure is then 0): a path that claims to
+//    have carried items the output does not hold shows up;
+//  - a record counts when it is put: a record written over counts as it
+//    is after, once; one removed counts no more; a record longer than 1025
+//    words is seen by its first 1025 words;
+//  - the working file's census counts what the command put in the
+//    superelement (the converter names its rules with
+//    count_working_file_by before it writes); a file a converter writes
+//    itself is counted by a FileLedger its writer hands each record to.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,29 +58,54 @@ inline constexpr CensusReferences kReadAnsysReferences = CensusReferences::kChec
 inline constexpr CensusReferences kReadPatranReferences = CensusReferences::kChecked;
 inline constexpr CensusReferences kConvertSacsReferences = CensusReferences::kChecked;
 
-// The records of the rules' data types in the selected superelement of the
-// working file (the current input file of the data base), taken once the
-// superelement is saved (PSEL73): a table still in a work array is not
-// walked. STATUS: 0; 7321 when a rule that reads its records met such a
-// table; or the negative status of a record that could not be read
-// (reported by the data store). The census then holds what was counted
-// before it.
-// With REFERENCES checked, every record of the superelement that names
-// something is read and its references resolved in the superelement.
+// From now to the end of the command, the records put on the working file
+// are counted by RULES (a converter calls it before it writes; the rules
+// of an earlier call are dropped).
+void count_working_file_by(CensusRules rules);
+
+// What the command put in the superelement saved last on the working file
+// (PSEL73; else the one selected on it), counted by RULES, which
+// count_working_file_by named before the records were put. STATUS: 0, or
+// kNotCounted when no such counting runs (the census then covers the
+// rules' kinds with 0). With REFERENCES checked, what the command put there
+// that does not resolve is settled in the working file into the census.
+inline constexpr int kNotCounted = -1;
 OutputCensus working_file_census(CensusRules rules, int& status,
                                  CensusReferences references = CensusReferences::kChecked);
 
+// The census of an interface file a converter writes itself (CONVERT
+// SACS's .FEM): its writer hands the ledger each record as it writes it;
+// the census counts by RULES and settles the references of the records in
+// the file alone.
+class FileLedger {
+public:
+    explicit FileLedger(CensusRules rules);
+    ~FileLedger();
+    FileLedger(const FileLedger&) = delete;
+    FileLedger& operator=(const FileLedger&) = delete;
+    // A record of data type NAME written as VALUES, the numbers its lines
+    // hold: from word 1, or from word 2 for a record written without its
+    // word count (an open-ended record).
+    void written(std::string_view name, std::span<const double> values);
+    // A record of NAME as WORDS (word 1 at [0]).
+    void record(std::string_view name, std::span<const float> words);
+    [[nodiscard]] OutputCensus census(CensusReferences references) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // The records of the formatted interface file PATH (every superelement in
-// it). STATUS: 0, or the status of an open or a read that failed (the
-// census then holds what was counted before it).
-// With REFERENCES checked, the references of its records are resolved in
-// the whole file.
+// it), read once and counted as a FileLedger counts. STATUS: 0, or the
+// status of an open or a read that failed (the census then holds what was
+// counted before it). With REFERENCES checked, the references of its
+// records are resolved in the whole file.
 OutputCensus formatted_file_census(const std::string& path, CensusRules rules, int& status,
                                    CensusReferences references = CensusReferences::kChecked);
 
 // The same for the formatted interface file open on UNIT, from where the
-// unit stands to the file's end (a converter's own output, rewound: it
-// need not be reopened by its name, which another session may hold).
+// unit stands to the file's end.
 OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status,
                                    CensusReferences references = CensusReferences::kChecked);
 

@@ -1,20 +1,24 @@
-// The references of what a command wrote on the working file, checked
-// before its changes stand, and the look-ups of what a data base defines
-// (services/references.h).
+// The ledger of what a command writes on the working file, settled before
+// its changes stand, and the look-ups of what the working file defines
+// besides (services/references.h).
 //
 // What holds:
-//  - the records are read back through the record routines, apart from
-//    the selection the command leaves (resultdata/written.h): the check
-//    changes nothing the command or the next one sees;
-//  - every look-up is by reference value where the data group is keyed by
-//    the number named; a data group of no reference values (materials,
-//    beam sections) is walked once, when a record first names one of it.
+//  - the ledger takes each record as the put path hands it: the record put
+//    last is held open (its words as far as its account needs them) until
+//    the next put, so that the pieces of a record that grows come to it
+//    whole; words put into a record the command put before take back what
+//    that record counted and named (from its words before the put, which the
+//    put path reads for it) and give what the new words do;
+//  - the look-ups run apart from the selection the command leaves
+//    (resultdata/written.h): the settling changes nothing the command or the
+//    next one sees; each is by reference value where the data group is
+//    keyed by the number named, in runs where the numbers follow on; a data
+//    group of no reference values (materials, beam sections) is walked
+//    once, when a number of it is first looked up.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
+#include <array>
+#include <cmath>
 #include <map>
-#include <set>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/message.h"
@@ -24,6 +28,7 @@
 #include "resultdata/resfile.h"
 #include "resultdata/written.h"
 #include "services/internal/refcheck.h"
+#include "services/internal/state.h"
 #include "services/references.h"
 
 namespace brx {
@@ -31,9 +36,10 @@ namespace refs {
 
 namespace {
 constexpr int kFirstRoom = 1028;
-// References held before they are resolved and let go.
-constexpr std::size_t kHeldMost = 65536;
+constexpr int kRunRoom = 64;  // the words of a record a run of look-ups reads
 }  // namespace
+
+// ---- Look-ups in the working file ------------------------------------------------------
 
 int WorkingTargets::get(std::string_view type, std::span<const int> refs, int nref) {
     buffer_.resize(std::max<std::size_t>(buffer_.size(), kFirstRoom));
@@ -71,7 +77,7 @@ bool WorkingTargets::keyed_by(std::string_view type, int word, int& nref) {
     return nref == 1 && key == word;
 }
 
-const std::unordered_set<long long>& WorkingTargets::walked(const Definer& d) {
+const std::unordered_set<int>& WorkingTargets::walked(const Definer& d) {
     const auto [it, fresh] = walked_.try_emplace(std::string(d.type));
     if (!fresh) return it->second;
     if (SFIR73(d.type, 0) != 0) return it->second;
@@ -87,234 +93,305 @@ const std::unordered_set<long long>& WorkingTargets::walked(const Definer& d) {
     return it->second;
 }
 
-const std::vector<std::string_view>& WorkingTargets::definers(const Target& t, long long number) {
-    const auto defines = [&](const Definer& d) {
-        int nref = 0;
-        if (keyed_by(d.type, d.word, nref)) {
-            const std::array<int, 1> r{static_cast<int>(number)};
-            if (get(d.type, r, 1) != 0 || got().empty()) return false;
-            if (d.type == "GELMNT1") element_types_[number] = word_number(got(), 4);
-            return true;
+void WorkingTargets::present(std::string_view type, std::span<const int> numbers, std::uint32_t bit,
+                             std::vector<std::uint32_t>& masks) {
+    RecordRun run;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        if ((masks[k] & bit) != 0) continue;
+        const int n = numbers[k];
+        if (n < 1) continue;
+        // Numbers that follow on closely are got in one run.
+        if (!run.holds(n)) {
+            std::size_t e = k;
+            while (e + 1 < numbers.size() && numbers[e + 1] - n < kRecordRunMost) ++e;
+            if (e > k) get_record_run(type, n, numbers[e] - n + 1, kRunRoom, run);
         }
-        return nref >= 0 && walked(d).count(number) != 0;
-    };
-    // A target of one data type (nodes, elements: many records name each):
-    // the numbers found are kept.
-    if (t.definers.size() == 1) {
-        std::unordered_set<long long>& found = found_one_[&t];
-        if (one_.size() != 1 || one_[0] != t.definers[0].type) one_.assign(1, t.definers[0].type);
-        if (found.count(number) != 0) return one_;
-        if (!defines(t.definers[0])) return none_;
-        found.insert(number);
-        return one_;
-    }
-    const auto [it, fresh] = found_.try_emplace({&t, number});
-    if (fresh)
-        for (const Definer& d : t.definers)
-            if (defines(d)) it->second.push_back(d.type);
-    return it->second;
-}
-
-bool WorkingTargets::holds_any(const Target& t) {
-    const auto [it, fresh] = holds_.try_emplace(&t, false);
-    if (!fresh) return it->second;
-    // A data group of the input whose highest reference value in use (its
-    // count, for a group of none) is above 0: its table was never walked.
-    const Word file = input_file_info().number;
-    for (Word j = 1; j <= data_group_count(); ++j) {
-        const DataGroupEntry e = data_group_entry(j);
-        if (e.file != file || e.used[0] <= 0) continue;
-        const std::string_view name = std::string_view(e.name).substr(0, e.name.find_last_not_of(' ') + 1);
-        for (const Definer& d : t.definers)
-            if (d.type == name) return it->second = true;
-    }
-    return false;
-}
-
-int WorkingTargets::element_type(long long number) {
-    const auto it = element_types_.find(number);
-    if (it != element_types_.end()) return it->second;
-    const std::array<int, 1> r{static_cast<int>(number)};
-    const int type = get("GELMNT1", r, 1) == 0 ? word_number(got(), 4) : -1;
-    element_types_[number] = type;
-    return type;
-}
-
-int WorkingTargets::definition_codes(std::string_view type, long long number) {
-    const auto key = std::make_pair(std::string(type), number);
-    const auto it = codes_.find(key);
-    if (it != codes_.end()) return it->second;
-    const std::array<int, 1> r{static_cast<int>(number)};
-    const int codes = get(type, r, 1) == 0 ? word_number(got(), 3) : -1;
-    codes_[key] = codes;
-    return codes;
-}
-
-int WorkingTargets::alternative_points(long long alt, long long element) {
-    const auto key = std::make_pair(alt, element);
-    const auto it = points_.find(key);
-    if (it != points_.end()) return it->second;
-    int points = -1;
-    const std::array<int, 2> r{static_cast<int>(alt), static_cast<int>(element)};
-    if (alt > 0 && get("RDPOINTS", r, 2) == 0) points = result_points(got());
-    points_[key] = points;
-    return points;
-}
-
-int WorkingTargets::complex_flag(long long number) {
-    const auto it = complex_.find(number);
-    if (it != complex_.end()) return it->second;
-    const std::array<int, 1> r{static_cast<int>(number)};
-    const int flag = get("RDRESREF", r, 1) == 0 ? word_number(got(), 6) : -1;
-    complex_[number] = flag;
-    return flag;
-}
-
-bool WorkingTargets::reached_from_top(long long number) {
-    if (!hierarchy_walked_) {
-        hierarchy_walked_ = true;
-        std::vector<int> stack{1};
-        while (!stack.empty()) {
-            const int h = stack.back();
-            stack.pop_back();
-            if (!reached_.insert(h).second) continue;
-            const std::array<int, 1> r{h};
-            if (get("HIERARCH", r, 1) != 0) {
-                reached_.erase(h);
-                continue;
-            }
-            const std::span<const float> w = got();
-            const int nsub = std::clamp(word_number(w, 8), 0, std::max(static_cast<int>(w.size()) - 8, 0));
-            for (int k = 0; k < nsub; ++k) stack.push_back(word_number(w, 9 + k));
-        }
-    }
-    return reached_.count(number) != 0;
-}
-
-int result_points(std::span<const float> w) {
-    // Word 7: layers x 10000 + points x 100 + points across; from word 10
-    // the entries, each -1 alone (a point of no values) or a number and
-    // three words.
-    const int code = word_number(w, 7);
-    const long long entries = static_cast<long long>(code / 10000) * ((code % 10000) / 100) * (code % 100);
-    int with_values = 0;
-    std::size_t at = 10;
-    for (long long e = 0; e < entries && at <= w.size(); ++e) {
-        if (word_number(w, static_cast<int>(at)) == -1) {
-            at += 1;
+        if (run.holds(n) && run.was_got(n)) {
+            masks[k] |= bit;
             continue;
         }
-        ++with_values;
-        at += 4;
+        const std::array<int, 1> r{n};
+        if (get(type, r, 1) == 0 && !got().empty()) masks[k] |= bit;
     }
-    return with_values;
 }
 
-// Whether the text lines of a text record W of data type TYPE (TEXT, DATE
-// or a text description) lie as the record says: each line a word of its
-// characters x 256 + its words (this one included), the lines one after
-// another from word 6 (TEXT, DATE) or 5 (a description), as many as the
-// record counts (word 4; a description's words 3 and 4 for its name and
-// its text lines, each as lines x 100 + characters), ending within the
-// record. A record cut and taken up again in the middle of a line does not.
-bool text_lines_hold(std::string_view type, std::span<const float> w) {
-    const bool plain = type == "TEXT" || type == "DATE";
-    const int nw = std::min(word_number(w, 1), static_cast<int>(w.size()));
-    const int lines = plain ? word_number(w, 4) : word_number(w, 3) / 100 + word_number(w, 4) / 100;
-    if (lines < 0) return false;
-    int at = plain ? 6 : 5;
-    for (int k = 0; k < lines; ++k) {
-        if (at > nw) return false;
-        const std::int32_t head = std::bit_cast<std::int32_t>(w[static_cast<std::size_t>(at - 1)]);
-        const int words = head % 256, chars = head / 256;
-        if (head < 0 || words < 1 || chars > 4 * (words - 1) || at + words - 1 > nw) return false;
-        at += words;
+void WorkingTargets::definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) {
+    masks.assign(numbers.size(), 0);
+    for (std::size_t d = 0; d < t.definers.size(); ++d) {
+        const Definer& definer = t.definers[d];
+        const std::uint32_t bit = 1U << d;
+        int nref = 0;
+        if (keyed_by(definer.type, definer.word, nref)) {
+            present(definer.type, numbers, bit, masks);
+            continue;
+        }
+        if (nref < 0) continue;
+        const std::unordered_set<int>& all = walked(definer);
+        for (std::size_t k = 0; k < numbers.size(); ++k)
+            if (all.count(numbers[k]) != 0) masks[k] |= bit;
     }
+}
+
+int WorkingTargets::element_type(int number) {
+    const std::array<int, 1> r{number};
+    return get("GELMNT1", r, 1) == 0 && !got().empty() ? word_number(got(), 4) : -1;
+}
+
+int WorkingTargets::definition_codes(std::string_view type, int number) {
+    const std::array<int, 1> r{number};
+    return get(type, r, 1) == 0 && !got().empty() ? word_number(got(), 3) : -1;
+}
+
+int WorkingTargets::alternative_points(int alt, int element) {
+    const std::array<int, 2> r{alt, element};
+    return alt > 0 && get("RDPOINTS", r, 2) == 0 && !got().empty() ? result_points(got()) : -1;
+}
+
+int WorkingTargets::complex_flag(int number) {
+    const std::array<int, 1> r{number};
+    return get("RDRESREF", r, 1) == 0 && !got().empty() ? word_number(got(), 6) : -1;
+}
+
+bool WorkingTargets::hierarchy_under(int number, std::vector<int>& under) {
+    under.clear();
+    const std::array<int, 1> r{number};
+    if (get("HIERARCH", r, 1) != 0 || got().empty()) return false;
+    const std::span<const float> w = got();
+    const int nsub = std::clamp(word_number(w, 8), 0, std::max(static_cast<int>(w.size()) - 8, 0));
+    for (int k = 0; k < nsub; ++k) under.push_back(word_number(w, 9 + k));
     return true;
 }
 
-// The records of RUN read back into REFERENCES: a run of one reference
-// value in runs of records got at once, any other record by GRES73 (a
-// chain of records of one identification to its end).
-void read_back(const WrittenRun& run, WorkingTargets& reader, References& references,
-               std::vector<ReferenceProblem>& found) {
-    const std::string type(run.data_type());
-    int ind = 0, nref = 0, irec = 0, ist = 0;
-    IDGR73(type, ind, nref, irec, ist);
-    RecordRun got;
-    for (int k = 0; k < run.count; ++k) {
-        if (references.held() >= kHeldMost) references.flush(reader, found);
-        const std::array<int, 3> r = run.refs(k);
-        if (run.nref == 1 && !got.holds(r[0]) && run.count > 1)
-            get_record_run(type, r[0], std::min(run.count - k, kRecordRunMost), kFirstRoom, got);
-        if (run.nref == 1 && got.holds(r[0]) && got.was_got(r[0])) {
-            references.record(type, got.record(r[0]));
-            continue;
+// ---- The ledger of the working file ------------------------------------------------------
+
+WorkingLedger* working_ledger() { return services_state().ledger.get(); }
+
+Book& WorkingLedger::book_of(WrittenOwner owner) {
+    if (owner > 0) settled_.erase(owner);
+    return books_[owner];
+}
+
+Book* WorkingLedger::book(int superelement) {
+    finish_open();
+    const auto it = books_.find(superelement);
+    return it == books_.end() ? nullptr : &it->second;
+}
+
+bool WorkingLedger::is_open(WrittenOwner owner, std::string_view name, const std::array<int, 3>& refs) const {
+    return open_.active && open_.owner == owner && open_.refs == refs && open_.name == name;
+}
+
+// Whether the command put the record (NAME, REFS) of book B; CHANGE 1
+// notes it as put, -1 as removed.
+bool WorkingLedger::own(Book& b, std::string_view name, int nref, const std::array<int, 3>& refs, int change) {
+    auto it = b.own.find(name);
+    if (it == b.own.end()) {
+        if (change <= 0) return false;
+        it = b.own.try_emplace(std::string(name)).first;
+    }
+    NumberSet* set = &it->second.one;
+    std::uint32_t last = key_of(refs[0]);
+    if (nref >= 2) {
+        const std::pair<int, int> head{refs[0], nref == 3 ? refs[1] : 0};
+        last = key_of(refs[static_cast<std::size_t>(nref - 1)]);
+        auto m = it->second.more.find(head);
+        if (m == it->second.more.end()) {
+            if (change <= 0) return false;
+            m = it->second.more.try_emplace(head).first;
         }
-        const int st = reader.get(type, r, std::max(run.nref, 1));
-        if (st != 0 || reader.got().empty()) {
-            references.unread(type, r[0], st);
-            continue;
-        }
-        if (irec == 4 && !text_lines_hold(type, reader.got())) {
-            references.unread(type, r[0], rc::kRecordDestroyed);
-            continue;
-        }
-        references.record(type, reader.got());
-        if (irec != 5) continue;
-        // Further records of the same identification (a chain of loads).
-        for (int more = 0; more < kLongestChain; ++more) {
-            FixedText id(8, type);
-            std::vector<float>& b = reader.buffer();
-            int nw = 0, maxnw = static_cast<int>(b.size()), ierr = 0;
-            GREC73(id, nw, b, maxnw, ierr);
-            if (ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent) break;
-            references.record(type, std::span<const float>(b).first(static_cast<std::size_t>(std::clamp(nw, 0, maxnw))));
-            if (ierr == rc::kLastSameIdent) break;
+        set = &m->second;
+    }
+    if (change > 0) return !set->insert(last);
+    if (change < 0) return set->erase(last);
+    return set->contains(last);
+}
+
+void WorkingLedger::finish_open() {
+    if (!open_.active) return;
+    open_.active = false;
+    Book& b = book_of(open_.owner);
+    ledger_.record(b, open_.name, open_.words, open_.length, 1, true);
+    static_cast<void>(own(b, open_.name, open_.nref, open_.refs, 1));
+}
+
+int WorkingLedger::words_before(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
+                                int position) {
+    const Role& r = ledger_.role(name);
+    if (!r.watched) return 0;
+    // The next piece of the record held open follows on from its words.
+    if (position > 0 && is_open(owner, name, refs) && position == open_.next) return 0;
+    if (position == 0) {
+        finish_open();
+        if (!own(book_of(owner), name, nref, refs, 0)) return 0;
+    }
+    return r.keep;
+}
+
+namespace {
+// The values of W as single-precision words into OUT from index AT (OUT
+// grows as needed, to at most MOST words).
+void take_values(const PutWords& w, std::vector<float>& out, std::size_t at, std::size_t most) {
+    const std::size_t n = w.doubles.empty() ? w.singles.size() : w.doubles.size();
+    if (at >= most) return;
+    const std::size_t end = std::min(at + n, most);
+    if (out.size() < end) out.resize(end, 0.0f);
+    for (std::size_t k = at; k < end; ++k) {
+        if (!w.doubles.empty()) {
+            // A number beyond single precision is no number a record names.
+            const double v = w.doubles[k - at];
+            out[k] = std::fabs(v) < 3.0e38 ? static_cast<float>(v) : 0.0f;
+        } else {
+            out[k] = w.singles[k - at];
         }
     }
+}
+}  // namespace
+
+void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
+    const Role& r = ledger_.role(w.name);
+    if (!r.watched) return;
+    const auto keep = static_cast<std::size_t>(std::max(r.keep, 1));
+    const std::size_t n = w.doubles.empty() ? w.singles.size() : w.doubles.size();
+    if (w.fresh) {
+        finish_open();
+        open_.active = true;
+        open_.owner = owner;
+        open_.name.assign(w.name);
+        open_.nref = w.nref;
+        open_.refs = w.refs;
+        open_.words.clear();
+        take_values(w, open_.words, 0, keep);
+        open_.length = w.length;
+        open_.next = w.position + static_cast<long long>(n);
+        return;
+    }
+    if (is_open(owner, w.name, w.refs) && w.position == open_.next) {
+        take_values(w, open_.words, static_cast<std::size_t>(w.position - 1), keep);
+        open_.next += static_cast<long long>(n);
+        open_.length = std::max(open_.length, w.length);
+        return;
+    }
+    // Words put into a record that is there: what it was is taken back
+    // where the command put it, what it is now given.
+    finish_open();
+    if (w.before.empty() && w.position > 1) return;
+    Book& b = book_of(owner);
+    const bool mine = own(b, w.name, w.nref, w.refs, 0);
+    std::vector<float> now(w.before.begin(), w.before.end());
+    if (mine && !w.before.empty())
+        ledger_.record(b, w.name, w.before, word_number(w.before, 1), -1, true);
+    if (w.position >= 1) take_values(w, now, static_cast<std::size_t>(w.position - 1), keep);
+    ledger_.record(b, w.name, now, w.length, 1, mine);
+    if (!mine) static_cast<void>(own(b, w.name, w.nref, w.refs, 1));
+}
+
+void WorkingLedger::removed(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
+                            std::span<const float> before) {
+    const Role& r = ledger_.role(name);
+    if (!r.watched) return;
+    finish_open();
+    Book& b = book_of(owner);
+    if (!own(b, name, nref, refs, -1) || before.empty()) return;
+    ledger_.record(b, name, before, word_number(before, 1), -1, true);
+}
+
+void WorkingLedger::saved(Word j, int superelement) {
+    const WrittenOwner pending = -static_cast<WrittenOwner>(j);
+    if (open_.active && open_.owner == pending) open_.owner = superelement;
+    const auto it = books_.find(pending);
+    if (it == books_.end()) return;
+    Book from = std::move(it->second);
+    books_.erase(it);
+    ledger_.merge(book_of(superelement), std::move(from));
+}
+
+void WorkingLedger::gone(Word j) {
+    const WrittenOwner pending = -static_cast<WrittenOwner>(j);
+    if (open_.active && open_.owner == pending) open_.active = false;
+    books_.erase(pending);
+}
+
+void WorkingLedger::settle_into(const std::vector<int>& superelements, std::vector<ReferenceProblem>& out) {
+    finish_open();
+    std::vector<int> which;
+    for (const auto& [owner, b] : books_)
+        if (owner > 0 && !b.empty() &&
+            (superelements.empty() || std::find(superelements.begin(), superelements.end(), owner) != superelements.end()))
+            which.push_back(owner);
+    int supers = 0;
+    for (const auto& [owner, b] : books_) supers += owner > 0 && !b.empty() ? 1 : 0;
+    const auto named = [&](int superelement, std::vector<ReferenceProblem> problems) {
+        for (ReferenceProblem& p : problems) {
+            if (supers > 1 || superelement != 1) p.what = "superelement " + std::to_string(superelement) + ": " + p.what;
+            out.push_back(std::move(p));
+        }
+    };
+    std::vector<int> to_settle;
+    for (const int s : which) {
+        const auto it = settled_.find(s);
+        if (it == settled_.end()) to_settle.push_back(s);
+    }
+    if (!to_settle.empty()) {
+        // Counts a run of puts still holds back go onto the file first.
+        if (const int st = put_back_table_counts(); st < 0) {
+            out.push_back({AccountKind::kCards, "records", "could not be looked up",
+                           "the counts of a table could not be written (status " + std::to_string(st) + ")"});
+            return;
+        }
+        apart_from_selection([&] {
+            int f1 = static_cast<int>(kWorkingFile), f2 = f1, ierr = 0;
+            SRES73(f1, "KULMEX", f2, "KULMEX", 0, ierr);
+            if (ierr < 0 || ierr == rc::kNoSlot) {
+                out.push_back({AccountKind::kCards, "records", "could not be looked up",
+                               "the working file could not be read (status " + std::to_string(ierr) + ")"});
+                return;
+            }
+            for (const int s : to_settle) {
+                int iref = s, st = 0;
+                CSEL73(iref, st);
+                // A superelement no longer there (saved, then given up by
+                // the command itself) holds nothing the command leaves.
+                if (st < 0 || st == rc::kReferenceNotFound || iref != s) {
+                    settled_[s] = {};
+                    continue;
+                }
+                WorkingTargets targets;
+                settled_[s] = ledger_.settle(books_[s], targets);
+            }
+        });
+    }
+    for (const int s : which) {
+        const auto it = settled_.find(s);
+        if (it != settled_.end()) named(s, it->second);
+    }
+}
+
+std::vector<ReferenceProblem> WorkingLedger::settle(int superelement) {
+    std::vector<ReferenceProblem> out;
+    settle_into({superelement}, out);
+    return out;
+}
+
+std::vector<ReferenceProblem> WorkingLedger::settle_all() {
+    std::vector<ReferenceProblem> out;
+    settle_into({}, out);
+    return out;
 }
 
 }  // namespace refs
 
-void begin_checked_command() { begin_written_log(refs::kWorkingFile); }
+void begin_checked_command() {
+    std::shared_ptr<refs::WorkingLedger>& ledger = services_state().ledger;
+    ledger = std::make_shared<refs::WorkingLedger>();
+    begin_written_log(refs::kWorkingFile, ledger.get());
+}
 
 std::vector<ReferenceProblem> check_written_references() {
-    WrittenLog log = take_written_log();
-    std::vector<ReferenceProblem> out;
-    if (log.empty()) return out;
-    // Counts a run of puts still holds back go onto the file first.
-    if (const int st = put_back_table_counts(); st < 0) {
-        out.push_back({AccountKind::kCards, "records", "does not read back",
-                       "the counts of a table could not be written (status " + std::to_string(st) + ")"});
-        return out;
-    }
-    apart_from_selection([&] {
-        int f1 = static_cast<int>(log.file), f2 = f1, ierr = 0;
-        SRES73(f1, "KULMEX", f2, "KULMEX", 0, ierr);
-        if (ierr < 0 || ierr == rc::kNoSlot) {
-            out.push_back({AccountKind::kCards, "records", "does not read back",
-                           "the working file could not be read (status " + std::to_string(ierr) + ")"});
-            return;
-        }
-        for (const auto& [superelement, runs] : log.saved) {
-            int iref = superelement, st = 0;
-            CSEL73(iref, st);
-            // A superelement no longer there (saved, then given up by the
-            // command itself) holds nothing the command leaves.
-            if (st < 0 || st == rc::kReferenceNotFound || iref != superelement) continue;
-            refs::References references;
-            refs::WorkingTargets targets;
-            std::vector<ReferenceProblem> found;
-            for (const WrittenRun& run : runs) refs::read_back(run, targets, references, found);
-            for (ReferenceProblem& p : references.resolve(targets)) found.push_back(std::move(p));
-            for (ReferenceProblem& p : found) {
-                if (log.saved.size() > 1 || superelement != 1)
-                    p.what = "superelement " + std::to_string(superelement) + ": " + p.what;
-                out.push_back(std::move(p));
-            }
-        }
-    });
+    std::shared_ptr<refs::WorkingLedger> ledger = std::move(services_state().ledger);
+    services_state().ledger.reset();
+    if (!ledger) return {};
+    std::vector<ReferenceProblem> out = ledger->settle_all();
+    end_written_log();
     return out;
 }
 
@@ -322,15 +399,20 @@ void report_reference_problems(std::span<const ReferenceProblem> problems) {
     if (problems.empty()) return;
     constexpr std::size_t kShown = 12;
     MSGPUT("ERROR: THE RECORDS THE COMMAND WROTE DO NOT HOLD TOGETHER:");
-    for (std::size_t k = 0; k < std::min(problems.size(), kShown); ++k)
-    {
+    long long more = 0;
+    for (std::size_t k = 0; k < problems.size(); ++k) {
+        if (k >= kShown) {
+            more += problems[k].count;
+            continue;
+        }
+        more += problems[k].count - 1;
         const std::string line = "  " + printable(problems[k].what);
         MSGPUT(std::string(line.size(), '$'));
         MSGFTX(line);
     }
-    if (problems.size() > kShown) {
+    if (more > 0) {
         MSGPUT("  AND $$$$$$$$ MORE.");
-        MSGFIN(static_cast<long long>(problems.size() - kShown));
+        MSGFIN(more);
     }
     MSGUSE(2);
 }

@@ -2,24 +2,29 @@
 // item names of another (an element its nodes, material, section or
 // thickness, eccentricities, unit vectors and fixations; a load its node or
 // element; a result its result case, its definition and its result point
-// alternative; a hierarchy entry its place under the top), checked by one
-// table taken from the layout of the interface data types, the same for
-// every command and every converter.
+// alternative; a combination its basic result cases; a set its members; a
+// hierarchy entry its place under the top), checked by one table taken from
+// the layout of the interface data types, the same for every command and
+// every converter.
 //
-// Three users, one mechanism:
-//  - the check of what a command wrote on the working file, before its
-//    changes stand (check_written_references; the main loop calls it at the
-//    command's end and puts the command back when it finds a reference that
-//    does not resolve);
+// One mechanism, the ledger, fed as the records are written:
+//  - what a command writes on the working file: the put path hands every
+//    record it puts to the ledger (resultdata/written.h), which counts,
+//    indexes what the records define and keeps what they name; at the
+//    command's end (check_written_references; the main loop calls it and
+//    puts the command back when a reference does not resolve) what the
+//    command did not define itself is looked up in the working file, once
+//    a distinct number;
 //  - the census of a converter whose output is interface data
-//    (services/census.h: working_file_census, formatted_file_census):
-//    what does not resolve becomes lines of the account, "left out";
+//    (services/census.h): its counts are the ledger's, and what does not
+//    resolve becomes lines of the account, "left out"; a converter that
+//    writes an interface file of its own (CONVERT SACS) hands its writer's
+//    records to a ledger of the file (FileLedger, census.h);
 //  - the census of a converter whose output is another program's format
-//    (WRITE ANSYS, WRITE PATRAN): its own scanner of the files written fills
-//    a ReferenceLedger, item by item, and the ledger settles into the same
-//    account lines.
+//    (WRITE ANSYS, WRITE PATRAN): its writer fills a ReferenceLedger, item
+//    by item, which settles into the same account lines.
 //
-// The reference table (kReferenceFields, in references.cpp; the test
+// The reference table (kNaming, in references.cpp; the test
 // references_test holds it against the interface data type table):
 //  - GELREF1: the material (word 3), the section or thickness (word 10),
 //    the fixation (word 11), the eccentricity (word 12) and the unit vector
@@ -30,11 +35,14 @@
 //    shells, solids, beams, trusses, axisymmetric elements); a section
 //    never by a solid;
 //  - GELMNT1: the nodes of its element (from word 6, as many as its
-//    element type has; 0 is not a node);
-//  - the loads: the node (BNLOAD, BNDISPL, BNTEMP, BNACCLO, BNLOAX word 6;
-//    BNWALO word 3; BNBCD, BNMASS word 2) or element (BEUSLO, BEUVLO,
-//    BELLO2, BELOAD1, BEISTE, BELLAX, BNINCO word 6; BEWALO1, BSELL word 3)
-//    each names;
+//    element type has; 0 is not a node); GELMNT2: its element (word 2);
+//  - the loads and boundary records: the node (BNLOAD, BNDISPL, BNTEMP,
+//    BNACCLO, BNLOAX word 6; BNWALO word 3; BNBCD, BNMASS, BNDOF, BQDP,
+//    BLDEP word 2; BNIEQ words 2 and 3) or element (BEUSLO, BEUVLO, BELLO2,
+//    BELOAD1, BEISTE, BELLAX, BNINCO word 6; BEWALO1, BSELL, BEMASS1,
+//    BEDRAG1 word 3) each names;
+//  - GSETMEMB: its members (from word 6 to its end; nodes when word 4 is
+//    1, elements when it is 2; 0 fills a record and names nothing);
 //  - the results: a value record (RVNODDIS, RVNODVEL, RVNODACC, RVNODREA,
 //    RVSTRESS, RVSTRAIN, RVFORCES, RVELNFOR) names its result case (word
 //    2, an RDRESREF), its node or element (word 3), and its definition
@@ -45,9 +53,16 @@
 //    3) times the alternative's points (RDPOINTS word 7: layers times
 //    points times points across, L x 10000 + P x 100 + Q) times 2 for a
 //    complex result case (RDRESREF word 6). An RDPOINTS names its element;
+//    RVFATDAM its result case and element; RDSERIES its result case (word
+//    3, 0 for none); RDRESCMB its basic result cases (words 5, 8 ..., as
+//    many as word 4 counts);
 //  - HIERARCH: an entry is reachable from the top (reference 1) through
 //    the lists of the entries above it (word 7 its parent, words 9 on the
 //    entries under it, word 8 their count).
+// Not in the table: RBLODCMB's load cases (a load case is no record of its
+// own: any of the twenty load data types names it, and a case of no loads
+// is lawful), and the lists of BNDOF, BQDP, BLDEP, GELMNT2 and RDSERIES,
+// whose places the data type table does not state.
 // What a reference names is defined by: a node GNODE (word 3), an element
 // GELMNT1 (word 3), a material MISOSEL ... MTENOL and AMATRIX (word 2), a
 // section GELTH, GBEAMG ... GLSECR, GSLAYER, GSLPLATE, GSLSTIFF, GSEPSPEC,
@@ -57,22 +72,25 @@
 // beam section, a shell's or membrane's a thickness (GELTH) or a layered
 // or stiffened plate; a mass names a mass material, a spring a spring, a
 // damper a damper; an element of structure a material of structure.
+// A kind the data hold no record of is no exception: a reference to it is
+// a reference to nothing.
 //
 // What holds:
 //  - a reference resolves when what it names is defined and fits; one that
 //    does not is a ReferenceProblem naming the record (its data type and
-//    its first reference value) and what it points at;
-//  - the check reads only what it is given and the records those name:
-//    its cost follows what was written, not the file;
-//  - a record that names the same item as the record before it is looked
-//    up once.
+//    its first reference value) and what it points at, once for each
+//    distinct number named (the first record that named it);
+//  - nothing the command wrote is read back to be checked: the ledger
+//    takes the words as they are put; its cost follows what was written
+//    (a small part of the writing) and its memory the distinct numbers
+//    defined and named, not the records.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "services/account.h"
@@ -115,14 +133,16 @@ struct ReferenceProblem {
     // The record and what it points at, for the user: "GELREF1 12 names
     // material 0" ("element 12 names material 0" from the ledger).
     std::string what;
+    // The items the line stands for (more than 1: the first of them named).
+    long long count = 1;
 };
 
 // ---- The ledger of a converter's output in another program's format ---------------
 
-// Filled by a converter's scanner of the files it wrote, one item at a
-// time, and settled once at the end. Numbers are the output's own.
+// Filled by a converter's writer as it writes, one item at a time, and
+// settled once at the end. Numbers are the output's own.
 //
-// Use (WRITE ANSYS, its census scanner):
+// Use (WRITE ANSYS):
 //   ReferenceLedger ledger;
 //   ledger.defined(ReferenceKind::kMaterial, 1);                    // MP,EX,1,...
 //   ledger.defined(ReferenceKind::kSection, 3, "shell");            // SECTYPE,3,SHELL
@@ -138,10 +158,16 @@ struct ReferenceProblem {
 //  - element numbers defined (point masses and extra nodes included, when
 //    the converter defines them as elements) are unique and within the
 //    range a 4-byte real holds exactly (1 to 16777216); a node number too;
-//  - problems are counted by the naming item's kind, the named kind and
-//    the way they fail; the first of each is kept as an example.
+//  - references are kept as distinct (naming kind, kind, number, class
+//    needed) with the first naming item, numbers in sets of bits: memory
+//    and time follow the distinct numbers, not the references; a problem
+//    stands for each distinct number, named by the first item that named it.
 class ReferenceLedger {
 public:
+    ReferenceLedger();
+    ~ReferenceLedger();
+    ReferenceLedger(ReferenceLedger&&) noexcept;
+    ReferenceLedger& operator=(ReferenceLedger&&) noexcept;
     // An item of the output: KIND, NUMBER, of class CLS (empty: of none).
     void defined(ReferenceKind kind, long long number, std::string_view cls = {});
     // Item FROM, FROM_NUMBER names item KIND, NUMBER, which must be of
@@ -156,31 +182,22 @@ public:
     void settle(OutputCensus& census) const;
 
 private:
-    struct Reference {
-        ReferenceKind from;
-        ReferenceKind kind;
-        bool empty_allowed;
-        std::uint16_t need;  // a class of classes_ (0: any)
-        long long from_number;
-        long long number;
-    };
+    struct Store;
     std::uint16_t class_id(std::string_view cls);
-    std::vector<std::string> classes_{std::string()};
-    std::unordered_map<std::uint64_t, std::uint16_t> defined_;  // (kind, number) -> class
-    std::vector<std::pair<ReferenceKind, long long>> duplicates_;
-    std::vector<std::pair<ReferenceKind, long long>> out_of_range_;
-    std::vector<Reference> references_;
+    std::unique_ptr<Store> s_;
 };
 
 // ---- What a command wrote on the working file --------------------------------------
 
-// The records the running command wrote on the working file (the data
-// store's file 1, noted since begin_checked_command) read back and checked
-// by the reference table, each superelement against its own records. The
-// result data routines' files, selection and directory are left as they
-// are. An empty list: every reference resolves (and every record read
-// back); else the problems, a record that does not read back among them
-// ("does not read back", with the record's status).
+// What the running command writes on the working file (the data store's
+// file 1), kept by the ledger from begin_checked_command on, each
+// superelement apart (what goes into a table the command made counts once
+// the table is saved under a superelement; a table given up unsaved is no
+// part of the file). check_written_references settles it: what the command
+// did not define itself is looked up in the working file, apart from the
+// selection (the result data routines' files, selection and directory are
+// left as they are), and the ledger ends. An empty list: every reference
+// resolves; else the problems.
 void begin_checked_command();
 [[nodiscard]] std::vector<ReferenceProblem> check_written_references();
 

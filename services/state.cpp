@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "resultdata/written.h"
 #include "services/internal/pagedio.h"
 #include "services/internal/state.h"
 #include "services/services.h"
@@ -17,6 +18,7 @@ ServicesState& services_state() {
 
 void reset_services() {
     close_all_paged_units();
+    if (services_state().ledger) end_written_log();
     services_state() = ServicesState{};
 }
 

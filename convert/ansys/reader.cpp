@@ -176,6 +176,8 @@ int ANRFEM(int unit, int setype) {
         put("THE WORKING FILE CANNOT BE READ.", 2);
         return -rc::kAddressableRead;
     }
+    // What the READ puts is counted as it is put, for the census below.
+    count_working_file_by(read_census_rules());
     rs = write_head(setype);
     try {
         if (rs == 0) rs = write_model_records(store, st);
@@ -192,8 +194,8 @@ int ANRFEM(int unit, int setype) {
         }
     }
     if (rs == 0) {
-        // What the working file holds now, counted apart from the writer,
-        // against the account's carried figures.
+        // What the READ put, counted as it was put, against the account's
+        // carried figures.
         int cs = 0;
         const OutputCensus census = working_file_census(read_census_rules(), cs, kReadAnsysReferences);
         if (cs != 0) current_account().stopped("the records written could not be counted (status " +

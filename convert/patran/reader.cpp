@@ -3322,11 +3322,11 @@ int Reader::end_processing() {
     summary_table();
     const int st = PSEL73(1);
     if (st != 0 && st != rc::kReferenceExists) return fail(st, "PSEL73");
-    // What the superelement holds now, counted from its records: the
+    // What the READ put in the superelement, counted as it was put: the
     // account's carried figures are set against it.
     int cst = 0;
     const OutputCensus census = working_file_census(read_census_rules(s_.kind), cst, kReadPatranReferences);
-    if (cst != 0) return fail(cst, "RECNUM");
+    if (cst != 0) return fail(cst, "census");
     account().written(census);
     return 0;
 }
@@ -3356,6 +3356,8 @@ int read_neutral_file(int unit, const ReadSettings& settings) {
         MSGUSE(2);
         return -rc::kAddressableRead;
     }
+    // What the READ puts is counted as it is put, for the census at its end.
+    count_working_file_by(read_census_rules(settings.kind));
     const int st = PATKAR(unit, settings);
     if (st != 0) {
         if (restore_superelements() < 0) {

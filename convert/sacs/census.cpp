@@ -1,11 +1,11 @@
 // The census of a conversion's outputs: what the .FEM file and the
-// wave-load input (.ROS) hold, counted from the files as written, by
-// readers that share nothing with the write steps, for the account to set
-// its carried figures against (services/account.h).
+// wave-load input (.ROS) hold, for the account to set its carried figures
+// against (services/account.h).
 //
 // What holds:
-//  - the .FEM file is counted by the services' scanner of formatted
-//    interface files, by the rules below: a node a GNODE record, an element
+//  - the .FEM file is counted as it is written: its writer hands each
+//    record to the services' ledger of an interface file (FileLedger), which
+//    counts by the rules below: a node a GNODE record, an element
 //    a GELMNT1 record (plates, of types 24 and 25, by their own label), a
 //    property a GBEAMG or GELTH record, a material a MISOSEL record, a set
 //    a TDSETNAM record, and loads a record each: TDLOAD (a load case's
@@ -18,8 +18,10 @@
 //    thickness, unit vector, fixation and eccentricity, a load's node or
 //    element; one that does not resolve is an item left out in the
 //    account, lost (no reason of the converter's written list is one);
-//  - both are read on the units that wrote them, rewound: never reopened
-//    by name, which another session converting in the folder may hold.
+//  - the .ROS file is read on the unit that wrote it, rewound: never
+//    reopened by name, which another session converting in the folder may
+//    hold; fem_census counts a .FEM file open on a unit as the ledger counts
+//    the written one (for a file of another run).
 #include <span>
 #include <string>
 
@@ -81,14 +83,11 @@ OutputCensus fem_census(int unit, int& status) {
     return formatted_unit_census(unit, kFemRules, status, kConvertSacsReferences);
 }
 
-int census_of_outputs(const Units& u) {
-    for (int unit : {u.fem, u.ros}) {
-        if (const int st = recio::flush(unit); st != 0) return st;
-    }
-    if (const int st = recio::rewind(u.fem); st != 0) return st;
-    int status = 0;
-    OutputCensus census = fem_census(u.fem, status);
-    if (status != 0) return status;
+CensusRules fem_census_rules() { return kFemRules; }
+
+int census_of_outputs(const Units& u, const FileLedger& fem) {
+    if (const int st = recio::flush(u.ros); st != 0) return st;
+    OutputCensus census = fem.census(kConvertSacsReferences);
     if (const int st = wave_input_census(u.ros, census); st != 0) return st;
     current_account().written(census);
     return 0;

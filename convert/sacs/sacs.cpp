@@ -231,8 +231,9 @@ int build_model(Model& m, const Units& u) {
 }
 
 // The .FEM file from IDENT to IEND, with the side-file lines of its steps.
-int write_fem(Model& m, const ConvertRequest& rq, const Units& u, const OutputFactors& f) {
+int write_fem(Model& m, const ConvertRequest& rq, const Units& u, const OutputFactors& f, FileLedger& ledger) {
     Writer w{u.fem, f};
+    w.ledger = &ledger;
     w.record("IDENT", {1.0, static_cast<double>(rq.superelement), 0.0, 0.0});
     int nrec = 1;
     int ios = 0;
@@ -326,11 +327,13 @@ int run(ConvertRequest& rq, const Units& u) {
     if (parse_model(m, u, scan) != kStepDone) return kConversionFailed;
     for (CardList& cards : scan.family) cards.clear();  // the tables hold what the cards said
     if (build_model(m, u) != kConversionDone) return kConversionFailed;
-    if (write_fem(m, rq, u, f) != kConversionDone) return kConversionFailed;
+    // The .FEM file is counted as its records are written.
+    FileLedger fem(fem_census_rules());
+    if (write_fem(m, rq, u, f, fem) != kConversionDone) return kConversionFailed;
     if (m.has_combinations && write_combinations(m, rq, u, f) != kConversionDone) return kConversionFailed;
     if (check_writes(rq, u) != kConversionDone) return kConversionFailed;
     // What the outputs hold, for the account to be checked against.
-    if (const int e = census_of_outputs(u); e != 0) return io_failed(e);
+    if (const int e = census_of_outputs(u, fem); e != 0) return io_failed(e);
     if (const int e = files.keep_outputs(); e != 0) return io_failed(e);
     SACMSG(20, 0, " ");
     SACMSG(21, 0, " ");

@@ -108,6 +108,17 @@ void Writer::lines(std::string_view name, std::span<const double> v, bool pad) c
         *out++ = '\n';
     }
     put_line(unit, std::string_view(block.data(), static_cast<std::size_t>(out - block.data()) - 1));
+    if (ledger == nullptr) return;
+    // The ledger takes the numbers the lines hold, the zeros that fill the
+    // last line too.
+    if (!pad || v.size() % 4 == 0) {
+        ledger->written(name, v);
+        return;
+    }
+    std::array<double, 4> tail{};
+    std::vector<double> all(v.begin(), v.end());
+    all.insert(all.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(4 - v.size() % 4));
+    ledger->written(name, all);
 }
 
 std::string Writer::checked(std::string field, double v) const {

@@ -1,34 +1,37 @@
 // The state of the written log (resultdata/written.h) and the notes the
-// record routines make into it: a record put, a table saved under a
-// superelement, a table given up.
+// record routines make into it: a record put, words put into a record, a
+// record removed, a table saved under a superelement, a table given up.
 #pragma once
 
 #include <array>
-#include <map>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "datastore/word.h"
-#include "resultdata/resfile.h"
 #include "resultdata/written.h"
 
 namespace brx {
 
 struct WrittenLogState {
-    bool on = false;
     Word file = 0;
-    // The runs put into the table of directory entry j (at [j]) while the
-    // table is saved under no superelement.
-    std::array<std::vector<WrittenRun>, kMaxDataGroups + 1> pending{};
-    std::map<int, std::vector<WrittenRun>> saved;
-    long long records = 0;
+    WrittenLedger* ledger = nullptr;  // null: the log is off
 };
 
 namespace rd {
-// A record of data group NAME put on FILE into directory entry J, whose
-// table is saved under superelement SAVED_UNDER (0: not saved), by its
-// NREF reference values REFS (NREF 0: its number in the group).
-void note_written(Word file, Word j, Word saved_under, std::string_view name, int nref, const std::array<Word, 3>& refs);
+// Whether what is put on FILE is handed on (the log is on and watches it).
+bool log_watches(Word file);
+// The owner of a record of directory entry J whose table is saved under
+// superelement SAVED_UNDER (0: not saved).
+WrittenOwner owner_of(Word j, Word saved_under);
+// A put that succeeded on FILE into entry J (see WrittenLedger::put).
+void note_put(Word file, Word j, Word saved_under, const PutWords& words);
+// How many first words of the record the ledger asks for before values
+// are put into it at POSITION (0: before it is removed).
+int words_wanted(Word file, Word j, Word saved_under, std::string_view name, int nref, const std::array<Word, 3>& refs,
+                 int position);
+// The record removed (DREC73), BEFORE its first words as asked for.
+void note_removed(Word file, Word j, Word saved_under, std::string_view name, int nref,
+                  const std::array<Word, 3>& refs, std::span<const float> before);
 // The table of entry J of FILE saved under superelement IREF.
 void note_table_saved(Word file, Word j, int iref);
 // The table of entry J given up (or the entry taken for another).

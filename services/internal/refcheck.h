@@ -1,14 +1,30 @@
-// The reference table of interface data and the check by it
+// The reference table of interface data and the ledger kept by it
 // (services/references.h): the records of the data types that name
-// something, what each of their fields names, what defines the named
-// items; the references kept from records as they are met, and their
-// resolution against what some data at hand defines (the working file, a
-// formatted interface file).
+// something, what each of their fields names, what defines the named items;
+// the books of what records put on a data base (or written to an interface
+// file) define, name and count, kept as they are put; and their settling
+// against what the data at hand define besides (the working file, or
+// nothing for a file of its own).
+//
+// What holds:
+//  - a book's memory follows the distinct numbers its records define and
+//    name, not its records: node and element numbers (and other numbers
+//    that run as densely) in sets of bits, a count and the first naming
+//    record for each material, section, result case and definition named;
+//  - a record taken back (written over, removed) takes back what it
+//    counted, defined and named, where a count was kept: a number named
+//    only in a set of bits (a node, an element) stays named;
+//  - settling looks up, in the data at hand, each distinct number the book
+//    does not define itself, once, by its key where the data group is keyed
+//    by it.
 #pragma once
 
 #include <array>
+#include <climits>
+#include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -18,10 +34,14 @@
 #include <vector>
 
 #include "datastore/word.h"
+#include "resultdata/written.h"
 #include "services/account.h"
+#include "services/census.h"
 #include "services/references.h"
 
 namespace brx::refs {
+
+// ---- The table ------------------------------------------------------------------------
 
 // A data type whose records define items of a kind, by the number in WORD,
 // of a class an element's kind is held against (empty: of none).
@@ -32,11 +52,14 @@ struct Definer {
 };
 
 // A kind of the interface data type table ("NODE", "MATE" ...) and what
-// defines its items.
+// defines its items. DENSE: its numbers run as densely as the records that
+// name them (nodes, elements, unit vectors of elements ...): a book keeps
+// them in sets of bits, without counts or naming records.
 struct Target {
     std::string_view kind;
     ReferenceKind reference = ReferenceKind::kNode;
     std::span<const Definer> definers;
+    bool dense = false;
 };
 
 // How a field lies in its record.
@@ -44,6 +67,8 @@ enum class Layout : std::uint8_t {
     kWord,     // the number in WORD
     kPerNode,  // GELREF1: the number in WORD, or -1 there and a list of one a node
     kNodes,    // GELMNT1: the nodes from WORD on, as many as the element type has
+    kMembers,  // GSETMEMB: from WORD to the record's end, when word 4 is WHEN
+    kContributions,  // RDRESCMB: WORD, WORD + 3 ..., as many as word 4 says
 };
 // Where 0 (nothing named) is allowed.
 enum class Empty : std::uint8_t {
@@ -57,6 +82,7 @@ struct Field {
     int word = 0;
     Layout layout = Layout::kWord;
     Empty empty = Empty::kNever;
+    int when = 0;  // kMembers: the set type (word 4) of the members
 };
 
 // A data type whose records name something.
@@ -79,154 +105,348 @@ const Target* target(std::string_view kind);
 // The naming data type of TYPE; nullptr when its records name nothing.
 const Naming* naming(std::string_view type);
 
-// What interface data define, looked up for resolve().
-class Targets {
-public:
-    virtual ~Targets() = default;
-    // The data types whose records define item NUMBER of target T, in the
-    // table's order (names of the table); none when nothing does.
-    virtual const std::vector<std::string_view>& definers(const Target& t, long long number) = 0;
-    // Whether the data hold any item of target T: data that hold none (a
-    // load interface file holds no nodes, a file of results alone no
-    // definitions) are not data to hold a reference to T against.
-    virtual bool holds_any(const Target& t) = 0;
-    // The element type of element NUMBER (GELMNT1 word 4); -1 none.
-    virtual int element_type(long long number) = 0;
-    // The codes of result definition NUMBER of data type TYPE (word 3); -1 none.
-    virtual int definition_codes(std::string_view type, long long number) = 0;
-    // The points of result point alternative ALT of ELEMENT (RDPOINTS word
-    // 7, layers x points x points across); -1 none.
-    virtual int alternative_points(long long alt, long long element) = 0;
-    // Word 6 of result case NUMBER (0 real, 1 complex); -1 none.
-    virtual int complex_flag(long long number) = 0;
-    // Whether hierarchy reference NUMBER is reached from the top.
-    virtual bool reached_from_top(long long number) = 0;
-};
-
-// The references of records, kept as they are met.
-class References {
-public:
-    // Record WORDS (word 1, its count, at [0]) of data type TYPE.
-    void record(std::string_view type, std::span<const float> words);
-    // A record that could not be read back: TYPE, its first reference
-    // value KEY, the status STATUS.
-    void unread(std::string_view type, long long key, int status);
-    // What does not resolve in TARGETS, of every record given.
-    [[nodiscard]] std::vector<ReferenceProblem> resolve(Targets& targets);
-    // The references of the records given since the last flush resolved
-    // in TARGETS (what does not onto OUT) and let go: a long walk keeps
-    // what it met in pieces. Element numbers and hierarchy entries stay to
-    // the end (resolve).
-    void flush(Targets& targets, std::vector<ReferenceProblem>& out);
-    [[nodiscard]] std::size_t held() const { return named_.size() + counts_.size(); }
-
-private:
-    struct Named {
-        const Naming* from;
-        const Field* field;
-        std::int32_t from_number;
-        std::int32_t item;     // a result's node or element (word 3), else 0
-        std::int32_t number;
-        std::int32_t element;  // whose kind it must fit (0: none)
-        bool sized;            // the element names a section or thickness
-    };
-    struct ValueCount {
-        const Naming* from;
-        std::int32_t from_number, result_case, item, definition, alternative;
-        std::int32_t values;
-    };
-    struct Unread {
-        std::string type;
-        long long key;
-        int status;
-    };
-    std::vector<Named> named_;
-    std::vector<ValueCount> counts_;
-    std::vector<std::int64_t> element_numbers_;  // GELMNT1 word 2, the element's own number
-    std::vector<std::int32_t> hierarchy_;
-    std::vector<Unread> unread_;
-};
-
-// The number of a record word (nearest whole number; 0 beyond the record).
+// The number of a record word (nearest whole number; 0 beyond the record
+// or beyond a 4-byte integer).
 int word_number(std::span<const float> words, int word);
-
 // The result points of an RDPOINTS record that hold values: its entries
 // (word 7: layers x 10000 + points x 100 + points across) but those of -1.
 int result_points(std::span<const float> words);
+// Whether the text lines of a text record W of data type TYPE (TEXT, DATE
+// or a text description) lie as the record says.
+bool text_lines_hold(std::string_view type, std::span<const float> w);
 
-// What the records of a file define, gathered as they are met (a
-// formatted interface file read once).
-class FileTargets final : public Targets {
+// "a" or "an" with NAME.
+std::string a_name(std::string_view name);
+
+// ---- Sets of numbers ---------------------------------------------------------------------
+
+// Numbers (of 32 bits) in blocks of 65,536: a block holds its numbers as a
+// sorted list while it has few, as 8 KB of bits once it has many, so that
+// a set costs about two bytes a number when they are spread and one bit a
+// number when they run densely.
+class NumberSet {
 public:
-    // Record WORDS (word 1, its count, at [0]) of data type TYPE.
-    void record(std::string_view type, std::span<const float> words);
-    const std::vector<std::string_view>& definers(const Target& t, long long number) override;
-    bool holds_any(const Target& t) override;
-    int element_type(long long number) override;
-    int definition_codes(std::string_view type, long long number) override;
-    int alternative_points(long long alt, long long element) override;
-    int complex_flag(long long number) override;
-    bool reached_from_top(long long number) override;
+    // True when N was not in the set.
+    bool insert(std::uint32_t n);
+    bool contains(std::uint32_t n) const;
+    // True when N was in the set.
+    bool erase(std::uint32_t n);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void merge(const NumberSet& other);
+    // F(n) for each number, ascending.
+    template <class F>
+    void for_each(F&& f) const {
+        for (const Block& b : blocks_) {
+            const std::uint32_t base = b.high << 16;
+            if (b.bits.empty()) {
+                for (const std::uint16_t low : b.low) f(base | low);
+                continue;
+            }
+            for (std::size_t w = 0; w < b.bits.size(); ++w)
+                for (std::uint64_t v = b.bits[w]; v != 0; v &= v - 1)
+                    f(base | static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(v))));
+        }
+    }
 
 private:
-    std::map<std::pair<std::string_view, long long>, std::vector<std::string_view>> defined_;  // (target kind, number)
-    std::vector<std::string_view> none_;
-    std::set<std::string_view> kinds_;  // the target kinds of which an item was met
-    std::unordered_map<long long, int> element_types_;
-    std::map<std::pair<std::string, long long>, int> codes_;
-    std::map<std::pair<long long, long long>, int> points_;
-    std::unordered_map<long long, int> complex_;
-    std::map<long long, std::vector<long long>> under_;  // HIERARCH: the entries under each
-    bool hierarchy_walked_ = false;
-    std::unordered_set<long long> reached_;
+    static constexpr std::size_t kListMost = 4096;
+    struct Block {
+        std::uint32_t high = 0;
+        std::uint32_t count = 0;
+        std::vector<std::uint16_t> low;   // sorted, while the block has few
+        std::vector<std::uint64_t> bits;  // 1024 words, once it has many
+    };
+    Block* find(std::uint32_t high);
+    const Block* find(std::uint32_t high) const;
+    std::vector<Block> blocks_;  // by HIGH
+    mutable std::size_t last_ = 0;
+    std::size_t size_ = 0;
 };
+
+// A number of a record word as the key of a set.
+inline std::uint32_t key_of(int n) { return static_cast<std::uint32_t>(n); }
+inline int number_of(std::uint32_t k) { return static_cast<int>(k); }
+
+// ---- What the data at hand define besides the books ----------------------------------
+
+class Targets {
+public:
+    virtual ~Targets() = default;
+    // Of NUMBERS (ascending, distinct) of target T, the definers (bit k:
+    // T.definers[k]) of each into MASKS (0: none defines it).
+    virtual void definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) = 0;
+    // The element type of element NUMBER (GELMNT1 word 4); -1 none.
+    virtual int element_type(int number) = 0;
+    // The codes of result definition NUMBER of data type TYPE (word 3); -1 none.
+    virtual int definition_codes(std::string_view type, int number) = 0;
+    // The points of result point alternative ALT of ELEMENT; -1 none.
+    virtual int alternative_points(int alt, int element) = 0;
+    // Word 6 of result case NUMBER (0 real, 1 complex); -1 none.
+    virtual int complex_flag(int number) = 0;
+    // The hierarchy entries under entry NUMBER (HIERARCH words 9 on); false
+    // when there is no such entry.
+    virtual bool hierarchy_under(int number, std::vector<int>& under) = 0;
+};
+
+// Data that define nothing besides the book (a file of its own).
+class NoTargets final : public Targets {
+public:
+    void definers(const Target&, std::span<const int> numbers, std::vector<std::uint32_t>& masks) override {
+        masks.assign(numbers.size(), 0);
+    }
+    int element_type(int) override { return -1; }
+    int definition_codes(std::string_view, int) override { return -1; }
+    int alternative_points(int, int) override { return -1; }
+    int complex_flag(int) override { return -1; }
+    bool hierarchy_under(int, std::vector<int>&) override { return false; }
+};
+
+// ---- The books ------------------------------------------------------------------------
+
+// The record that names a number, for the message: its naming data type
+// (an index of naming_types(); -1 none kept), its first reference value and
+// a result's node or element.
+struct Namer {
+    int type = -1;
+    int key = 0;
+    int item = 0;
+};
+
+// A number named or defined with a count, and the first record that named it.
+struct Count {
+    int n = 0;
+    Namer first;
+};
+
+// What the records put in one superelement (or in one table not yet saved
+// under one, or written to one interface file) count, define and name.
+struct Book {
+    // Census: by the rule of the ledger's rules (census counts), the
+    // distinct values of a DISTINCT rule.
+    std::vector<long long> counts;
+    std::vector<std::set<float>> distinct;
+    // The records put, by data type and reference values (records of a
+    // data group of one reference value, or numbered in its group, by
+    // that; of two or three by the values but the last).
+    struct Keys {
+        NumberSet one;
+        std::map<std::pair<int, int>, NumberSet> more;
+    };
+    std::map<std::string, Keys, std::less<>> own;
+    // Definitions: by definer (a flat index over the targets' definers), a
+    // set of its numbers (dense and keyed targets) or counts.
+    std::map<int, NumberSet> defined;
+    std::map<int, std::map<int, int>> defined_counts;
+    std::map<int, NumberSet> element_types;  // by element type
+    NumberSet element_numbers;               // GELMNT1 word 2
+    std::map<int, int> case_flags;           // RDRESREF word 6 by result case
+    std::map<std::pair<int, int>, int> codes;           // (definer, number) -> word 3
+    std::map<int, std::map<int, NumberSet>> points;     // alternative -> points -> elements
+    std::map<int, std::vector<int>> hierarchy;          // HIERARCH: the entries under each
+    // References: by (naming type, field).
+    struct Channel {
+        NumberSet dense;
+        std::map<int, Count> counted;
+    };
+    std::map<std::pair<int, int>, Channel> channels;
+    // The references of an element that must fit its kind (GELREF1's
+    // material and sections), by the element's type; of elements whose
+    // type was not known when they were put, by the element.
+    struct Fit {
+        int element_type;
+        int field;  // of GELREF1's fields
+        int number;
+        bool sized;  // the element names a section or thickness
+        auto operator<=>(const Fit&) const = default;
+    };
+    std::map<Fit, Count> fits;
+    std::map<Fit, Count> unplaced_fits;  // element_type: the element
+    // Result value counts, by (naming type, definition, alternative, values,
+    // case kind: 0 real, 1 complex, or -case when the case's kind was not
+    // known); the elements of element results.
+    struct Group {
+        int type;
+        int definition;
+        int alternative;
+        long long values;
+        int kind;
+        auto operator<=>(const Group&) const = default;
+    };
+    struct Members {
+        NumberSet elements;
+        Count count;
+    };
+    std::map<Group, Members> groups;
+    // What the records showed as they were put: text records whose lines
+    // do not lie as they say, element numbers twice or out of range.
+    std::vector<ReferenceProblem> met;
+
+    bool empty() const;
+};
+
+// A record's words (word 1, its count, at [0]).
+using Words = std::span<const float>;
+
+// What the ledger keeps of a data type.
+struct Role {
+    int naming = -1;                 // of naming_types()
+    std::vector<int> definers;       // flat definer indices
+    std::vector<int> rules;          // the ledger's census rules of the type
+    bool text = false;               // a text record (data group type 4)
+    bool watched = false;            // any of these
+    int keep = 0;                    // the first words its account needs
+};
+
+// The books of a command (or of one output) and what they share: the
+// census rules, the roles of data types, the numbers defined anywhere (for
+// the naming records kept), the kinds of elements and result cases known.
+class Ledger {
+public:
+    // Words of a record the ledger takes at most.
+    static constexpr int kMostWords = 1 << 20;
+    static constexpr std::size_t kShownProblems = 64;
+
+    // Census counts by RULES from now on (the earlier ones dropped).
+    void count_by(CensusRules rules);
+    CensusRules rules() const { return rules_; }
+    // Whether text records are held to their lines (off for a file whose
+    // text lines are not numbers handed to the ledger).
+    void set_text_lines_checked(bool on) { text_lines_checked_ = on; }
+    const Role& role(std::string_view type);
+
+    // Record WORDS of TYPE (the first words of it, LENGTH words long) put
+    // into BOOK (SIGN 1), or taken back (SIGN -1). CENSUS: it counts (a
+    // record the command made, not one it wrote over).
+    void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census);
+    // Book FROM merged into INTO (FROM is left empty).
+    void merge(Book& into, Book&& from);
+
+    // What does not resolve of BOOK, in it and TARGETS.
+    [[nodiscard]] std::vector<ReferenceProblem> settle(Book& book, Targets& targets);
+    // BOOK's counts by the ledger's census rules.
+    void census(const Book& book, OutputCensus& out) const;
+
+private:
+    struct Flat {
+        int target;
+        int definer;  // within the target
+    };
+    void define(Book& b, const Role& r, std::string_view type, Words w, int sign);
+    void name(Book& b, const Naming& n, int type, Words w, long long length, int sign);
+    void name_element(Book& b, int type, Words w, int sign);
+    void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
+    void count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign);
+    int known_element_type(int element) const;
+    int target_index(const Target& t) const;
+
+    CensusRules rules_;
+    bool text_lines_checked_ = true;
+    std::map<std::string, Role, std::less<>> roles_;
+    std::string last_name_;
+    const Role* last_role_ = nullptr;
+    // Across the books: numbers of dense targets defined (a naming record
+    // is kept for a number named that none defines yet), the naming
+    // records so kept, the element types and result case kinds known.
+    std::vector<NumberSet> defined_anywhere_;  // by target
+    std::unordered_map<std::uint64_t, Namer> namers_;
+    std::map<int, NumberSet> element_types_;
+    mutable int last_type_ = INT_MIN;
+    std::map<int, int> case_flags_;
+};
+
+// The flat index of definer D of target T, and back.
+int flat_definer(std::size_t target, std::size_t definer);
+std::pair<std::size_t, std::size_t> definer_of(int flat);
+
+}  // namespace brx::refs
+
+namespace brx::refs {
 
 // The working file's data file.
 inline constexpr Word kWorkingFile = 1;
 // The longest record read back, and chain of records of one identification.
 inline constexpr int kLongestRecord = 1 << 24;
-inline constexpr int kLongestChain = 1 << 20;
 
 // What the superelement selected on the current input (a data base)
-// defines, looked up through the record routines, each item once.
+// defines, looked up through the record routines.
 class WorkingTargets final : public Targets {
 public:
-    const std::vector<std::string_view>& definers(const Target& t, long long number) override;
-    bool holds_any(const Target& t) override;
-    int element_type(long long number) override;
-    int definition_codes(std::string_view type, long long number) override;
-    int alternative_points(long long alt, long long element) override;
-    int complex_flag(long long number) override;
-    bool reached_from_top(long long number) override;
+    void definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) override;
+    int element_type(int number) override;
+    int definition_codes(std::string_view type, int number) override;
+    int alternative_points(int alt, int element) override;
+    int complex_flag(int number) override;
+    bool hierarchy_under(int number, std::vector<int>& under) override;
 
+private:
     // The record of TYPE with the NREF reference values REFS into the
     // buffer: GRES73's status (0 when found, 7351 / 7352 too; a longer
     // record read again whole).
     int get(std::string_view type, std::span<const int> refs, int nref);
     std::span<const float> got() const;
-    std::vector<float>& buffer() { return buffer_; }
-
-private:
     // Whether TYPE's records are keyed by WORD (one reference value);
     // NREF: the group's, -1 when the superelement has none of it.
     bool keyed_by(std::string_view type, int word, int& nref);
     // The numbers in word D.word of every record of D.type.
-    const std::unordered_set<long long>& walked(const Definer& d);
+    const std::unordered_set<int>& walked(const Definer& d);
+    // Which of NUMBERS the keyed data group TYPE holds (bit BIT of MASKS).
+    void present(std::string_view type, std::span<const int> numbers, std::uint32_t bit, std::vector<std::uint32_t>& masks);
     std::vector<float> buffer_;
     int nw_ = 0;
-    // Items of a target of one definer (nodes, elements): the numbers found.
-    std::map<const Target*, std::unordered_set<long long>> found_one_;
-    std::map<std::pair<const Target*, long long>, std::vector<std::string_view>> found_;
-    std::vector<std::string_view> none_, one_;
-    std::map<const Target*, bool> holds_;
     std::map<std::string_view, int> keyed_;  // by definer type: see keyed_by
-    std::map<std::string, std::unordered_set<long long>> walked_;
-    std::unordered_map<long long, int> element_types_;
-    std::map<std::pair<std::string, long long>, int> codes_;
-    std::map<std::pair<long long, long long>, int> points_;
-    std::unordered_map<long long, int> complex_;
-    bool hierarchy_walked_ = false;
-    std::unordered_set<long long> reached_;
+    std::map<std::string, std::unordered_set<int>> walked_;
 };
+
+// The ledger of what the running command writes on the working file: the
+// put path hands it every record (resultdata/written.h); it keeps a book
+// for each superelement and for each table not yet saved, the record put
+// last held open for the pieces that may follow it.
+class WorkingLedger final : public WrittenLedger {
+public:
+    int words_before(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
+                     int position) override;
+    void put(WrittenOwner owner, const PutWords& words) override;
+    void removed(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
+                 std::span<const float> before) override;
+    void saved(Word j, int superelement) override;
+    void gone(Word j) override;
+
+    Ledger& ledger() { return ledger_; }
+    // The book of SUPERELEMENT; nullptr when the command put nothing there.
+    Book* book(int superelement);
+    // What does not resolve of what the command wrote in SUPERELEMENT, or
+    // in every superelement (named in each problem when there are more
+    // than one, or it is not 1): settled in the working file, each book
+    // once unless it changed since.
+    [[nodiscard]] std::vector<ReferenceProblem> settle(int superelement);
+    [[nodiscard]] std::vector<ReferenceProblem> settle_all();
+
+private:
+    struct Open {
+        bool active = false;
+        WrittenOwner owner = 0;
+        std::string name;
+        int nref = 0;
+        std::array<int, 3> refs{};
+        std::vector<float> words;
+        long long length = 0;
+        long long next = 0;
+    };
+    void finish_open();
+    bool is_open(WrittenOwner owner, std::string_view name, const std::array<int, 3>& refs) const;
+    Book& book_of(WrittenOwner owner);
+    bool own(Book& b, std::string_view name, int nref, const std::array<int, 3>& refs, int change);
+    // Settles the books of SUPERELEMENTS (all when empty) into OUT.
+    void settle_into(const std::vector<int>& superelements, std::vector<ReferenceProblem>& out);
+
+    Ledger ledger_;
+    std::map<WrittenOwner, Book> books_;
+    Open open_;
+    std::map<int, std::vector<ReferenceProblem>> settled_;  // by superelement, until its book changes
+};
+
+// The running command's ledger; nullptr when no checked command runs.
+WorkingLedger* working_ledger();
 
 }  // namespace brx::refs

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "services/services.h"
 
 namespace brx {
+
+namespace refs {
+class WorkingLedger;
+}
 
 // RECNUM's counts: valid for one input file, one selected superelement and
 // one write generation of the data store; emptied when any of them changes.
@@ -52,6 +57,9 @@ struct ServicesState {
     ConversionAccount account;
     // The libraries' keepers of their settings, by library (register_settings).
     std::map<std::string, SettingsKeeper, std::less<>> settings;
+    // The ledger of what the running command writes on the working file
+    // (services/references.h); null between commands.
+    std::shared_ptr<refs::WorkingLedger> ledger;
 };
 
 ServicesState& services_state();

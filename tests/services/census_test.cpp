@@ -1,6 +1,7 @@
-// The census of an output: the records of a working file and of a
-// formatted interface file counted by the same rules give the same
-// figures, by record, by distinct word and by a counting function.
+// The census of an output: the records put on a working file (counted as
+// they are put) and those of a formatted interface file counted by the
+// same rules give the same figures, by record, by distinct word and by a
+// counting function.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 #include "services/census.h"
+#include "services/references.h"
 #include "services/services.h"
 #include "tests/cmdinput/session.h"
 #include "tests/support/kif_records.h"
@@ -62,6 +64,8 @@ void expect_figures(const OutputCensus& c) {
 class Census : public test::WorkingFileTest {};
 
 TEST_F(Census, WorkingFileByRecordWordAndFunction) {
+    begin_checked_command();
+    count_working_file_by(kRules);
     for (const test::KifRec& r : model()) {
         int maxnw = static_cast<int>(r.v.size()), ierr = -99;
         PRES73(r.name, static_cast<int>(r.v.size()), r.v, maxnw, ierr);
@@ -71,9 +75,30 @@ TEST_F(Census, WorkingFileByRecordWordAndFunction) {
     const int ps = PSEL73(1);
     ASSERT_TRUE(ps == 0 || ps == rc::kReferenceExists) << ps;
     int status = -99;
-    const OutputCensus c = working_file_census(kRules, status);
+    const OutputCensus c = working_file_census(kRules, status, CensusReferences::kNotChecked);
     EXPECT_EQ(status, 0);
     expect_figures(c);
+    // A record written over counts as it is after, once; one removed no more
+    // (and what it defined is no longer there: the set names node 2).
+    const std::vector<float> force = {13, 2, 0, 0, 0, 1, 6, 5, 5, 0, 0, 0, 0};
+    const std::array<int, 2> key{2, 1};
+    int maxnw = static_cast<int>(force.size()), ierr = -99;
+    PREM73("BNLOAD", static_cast<int>(force.size()), key, 2, 1, force, maxnw, ierr);
+    ASSERT_EQ(ierr, 0);
+    int nw = 0;
+    const std::array<int, 1> node{2};
+    DREC73("GNODE", nw, node, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    const OutputCensus after = working_file_census(kRules, status, CensusReferences::kNotChecked);
+    EXPECT_EQ(after.count(AccountKind::kNodes, ""), 2);
+    EXPECT_EQ(after.count(AccountKind::kLoads, "F"), 5);
+    // Rules that were not named before the records were put count nothing.
+    constexpr std::array<CensusRule, 1> kOther = {{{"GNODE", AccountKind::kNodes, ""}}};
+    EXPECT_EQ(working_file_census(kOther, status).count(AccountKind::kNodes, ""), 0);
+    EXPECT_EQ(status, kNotCounted);
+    std::vector<std::string> problems;
+    for (const ReferenceProblem& p : check_written_references()) problems.push_back(p.what);
+    EXPECT_EQ(problems, std::vector<std::string>{"a GSETMEMB record names node 2"});
 }
 
 TEST_F(Census, FormattedFileCountsAsTheWorkingFile) {

@@ -130,8 +130,15 @@ protected:
     std::unique_ptr<test::CommandSession> session;
 };
 
+// The unresolved references as their first items, for a failure's message.
+std::vector<std::string> firsts(const std::vector<OutputCensus::Unresolved>& u) {
+    std::vector<std::string> out;
+    for (const OutputCensus::Unresolved& x : u) out.push_back(x.first);
+    return out;
+}
+
 TEST_F(FormattedReferences, OneDanglingReferenceOfEachKind) {
-    EXPECT_TRUE(unresolved(good_model()).empty());
+    EXPECT_EQ(firsts(unresolved(good_model())), std::vector<std::string>{});
     struct Case {
         const char* what;
         std::vector<test::KifRec> model;
@@ -172,7 +179,7 @@ TEST_F(FormattedReferences, OneDanglingReferenceOfEachKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<OutputCensus::Unresolved> u = unresolved(c.model);
-        ASSERT_EQ(u.size(), 1u);
+        ASSERT_EQ(u.size(), 1u) << ::testing::PrintToString(firsts(u));
         EXPECT_EQ(u[0].reason, c.reason);
         EXPECT_EQ(u[0].first, c.first);
         EXPECT_EQ(u[0].count, 1);
@@ -191,8 +198,8 @@ TEST_F(FormattedReferences, HierarchyEntryNotReachedFromTheTop) {
 }
 
 // The check of what a command wrote, on a working file of its own: the
-// records put since begin_checked_command are read back in the
-// superelement they were saved under, and only those.
+// records put since begin_checked_command are checked in the superelement
+// they were saved under, and only those.
 class WrittenReferences : public test::WorkingFileTest {
 protected:
     static void put(const std::string& name, std::vector<float> words) { test::put_record(name, std::move(words)); }
@@ -204,7 +211,7 @@ protected:
     }
 };
 
-TEST_F(WrittenReferences, WhatTheCommandWroteIsReadBackAndOnlyThat) {
+TEST_F(WrittenReferences, WhatTheCommandWroteIsCheckedAndOnlyThat) {
     // Written before the command: a node and a material; an element that
     // names node 7, which is not there, stands unchecked.
     put("GNODE", {5, 1, 1, 6, 0});
@@ -232,7 +239,7 @@ TEST_F(WrittenReferences, WhatTheCommandWroteIsReadBackAndOnlyThat) {
     put("GELMNT1", {7, 3, 3, 15, 0, 1, 2});
     put("GELREF1", {13, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     save();
-    EXPECT_EQ(problems(), (std::vector<std::string>{"TDNODE 1 does not read back (status 7356)",
+    EXPECT_EQ(problems(), (std::vector<std::string>{"TDNODE 1 holds text lines that do not lie as it says",
                                                     "GELREF1 3 names material 4"}));
     // The check leaves the selection as it found it.
     EXPECT_EQ(input_file_info().number, 1);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "convert/sacs/sacs.h"
+#include "services/census.h"
 
 namespace brx::sacs::detail {
 
@@ -528,10 +529,12 @@ struct Writer;
 // through CMB (a value it refuses is kept there for the driver).
 [[nodiscard]] int REDLOD_WRITCMB(const Model& m, const Units& u, const Writer& cmb);
 
-// The census of the outputs (.FEM and .ROS, both complete and flushed; read
-// on their units, rewound) handed to the account: 0, or the I/O status of
+// The rules the .FEM file is counted by, and the census of the outputs
+// handed to the account: the .FEM file's from the ledger its writer fed
+// (FEM), the .ROS file's read on its unit, rewound: 0, or the I/O status of
 // a read that failed.
-[[nodiscard]] int census_of_outputs(const Units& u);
+[[nodiscard]] CensusRules fem_census_rules();
+[[nodiscard]] int census_of_outputs(const Units& u, const FileLedger& fem);
 // The census of a .FEM file open on UNIT, from where the unit stands: its
 // records by the converter's rules and its references checked. STATUS: 0,
 // or the I/O status of a read that failed.

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "convert/sacs/internal/model.h"
+#include "services/census.h"
 
 namespace brx::sacs::detail {
 
@@ -32,6 +33,9 @@ struct Writer {
     Writer(int u, OutputFactors factors) : unit(u), f(std::move(factors)) {}
     int unit = 0;
     OutputFactors f;
+    // The ledger each record written is handed to (its values as its lines
+    // hold them), for the census of the file; none when null.
+    FileLedger* ledger = nullptr;
 
     // A record of the values, the last line filled up with zeros.
     void record(std::string_view name, std::span<const double> v) const { lines(name, v, true); }
