@@ -177,7 +177,10 @@ namespace {
 // its references: true when one does not resolve (reported; the command's
 // changes are then refused, to be put back).
 [[nodiscard]] bool references_dangle(bool stopped) {
-    if (stopped || file_changes_failed() || file_changes_refused()) return false;
+    if (stopped || file_changes_failed() || file_changes_refused()) {
+        end_checked_command();  // what it wrote goes back: nothing to settle
+        return false;
+    }
     const std::vector<ReferenceProblem> problems = check_written_references();
     if (problems.empty()) return false;
     report_reference_problems(problems);
@@ -216,6 +219,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     const int placed_at = std::exchange(s.outputs_placed_at, -1);
     const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
     const bool dangling = check_references && references_dangle(stopped);
+    if (!check_references) end_checked_command();
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();

@@ -18,6 +18,8 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "services/internal/refcheck.h"
+#include "services/internal/state.h"
+#include "services/references.h"
 
 namespace brx {
 namespace {
@@ -42,7 +44,13 @@ void add_problems(OutputCensus& census, const std::vector<ReferenceProblem>& pro
 }  // namespace
 
 void count_working_file_by(CensusRules rules) {
-    if (refs::WorkingLedger* l = refs::working_ledger()) l->ledger().count_by(rules);
+    // A converter driven alone, outside a checked command, has a ledger of
+    // its own for each run.
+    if (refs::working_ledger() == nullptr || services_state().ledger_of_census) {
+        begin_checked_command();
+        services_state().ledger_of_census = true;
+    }
+    refs::working_ledger()->ledger().count_by(rules);
 }
 
 OutputCensus working_file_census(CensusRules rules, int& status, CensusReferences references) {

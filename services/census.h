@@ -60,7 +60,8 @@ inline constexpr CensusReferences kConvertSacsReferences = CensusReferences::kCh
 
 // From now to the end of the command, the records put on the working file
 // are counted by RULES (a converter calls it before it writes; the rules
-// of an earlier call are dropped).
+// of an earlier call are dropped). Outside a checked command (a converter
+// driven alone) it begins the ledger afresh for the converter's run.
 void count_working_file_by(CensusRules rules);
 
 // What the command put in the superelement saved last on the working file

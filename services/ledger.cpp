@@ -758,6 +758,18 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         if (fresh) it->second = targets_at_hand.element_type(element);
         return it->second;
     };
+    int materials_held = -1;
+    const auto holds_materials = [&] {
+        if (materials_held < 0) {
+            const Target& m = *target("MATE");
+            const auto mi = static_cast<std::size_t>(target_index(m));
+            bool any = false;
+            for (std::size_t d = 0; d < m.definers.size(); ++d)
+                any = any || sets[mi][d] != nullptr || counted[mi][d] != nullptr;
+            materials_held = any || targets_at_hand.holds_any(m) ? 1 : 0;
+        }
+        return materials_held == 1;
+    };
     std::set<std::pair<std::size_t, int>> reported;
     const auto fit_check = [&](int etype, const Book::Fit& key, const Count& count) {
         if (count.n <= 0) return;
@@ -770,8 +782,10 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         if (key.number == 0) {
             // An element that names nothing at all names no more than one
             // without its references; one given its section or thickness
-            // needs its material where its kind does.
-            if (material && fit.material_needed && key.sized)
+            // needs its material where its kind does, in data that give
+            // materials (a model given without any, as the elements of a
+            // results file, has none to name).
+            if (material && fit.material_needed && key.sized && holds_materials())
                 problems.add(gelref.account, label_of(t), none_named(t), what);
             return;
         }

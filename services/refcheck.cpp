@@ -132,6 +132,20 @@ void WorkingTargets::definers(const Target& t, std::span<const int> numbers, std
     }
 }
 
+bool WorkingTargets::holds_any(const Target& t) {
+    // A data group of the input whose highest reference value in use (its
+    // count, for a group of none) is above 0.
+    const Word file = input_file_info().number;
+    for (Word j = 1; j <= data_group_count(); ++j) {
+        const DataGroupEntry e = data_group_entry(j);
+        if (e.file != file || e.used[0] <= 0) continue;
+        const std::string_view name = std::string_view(e.name).substr(0, e.name.find_last_not_of(' ') + 1);
+        for (const Definer& d : t.definers)
+            if (d.type == name) return true;
+    }
+    return false;
+}
+
 int WorkingTargets::element_type(int number) {
     const std::array<int, 1> r{number};
     return get("GELMNT1", r, 1) == 0 && !got().empty() ? word_number(got(), 4) : -1;
@@ -383,6 +397,7 @@ std::vector<ReferenceProblem> WorkingLedger::settle_all() {
 void begin_checked_command() {
     std::shared_ptr<refs::WorkingLedger>& ledger = services_state().ledger;
     ledger = std::make_shared<refs::WorkingLedger>();
+    services_state().ledger_of_census = false;
     begin_written_log(refs::kWorkingFile, ledger.get());
 }
 
@@ -393,6 +408,12 @@ std::vector<ReferenceProblem> check_written_references() {
     std::vector<ReferenceProblem> out = ledger->settle_all();
     end_written_log();
     return out;
+}
+
+void end_checked_command() {
+    if (!services_state().ledger) return;
+    services_state().ledger.reset();
+    end_written_log();
 }
 
 void report_reference_problems(std::span<const ReferenceProblem> problems) {

@@ -200,6 +200,9 @@ private:
 // resolves; else the problems.
 void begin_checked_command();
 [[nodiscard]] std::vector<ReferenceProblem> check_written_references();
+// The ledger ended unsettled: a command whose converter settled what it
+// wrote into its own account.
+void end_checked_command();
 
 // The problems as the lines of an error message (severity 2): a heading,
 // the first problems one a line and how many more.

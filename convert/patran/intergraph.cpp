@@ -346,6 +346,7 @@ int translate_property(PacketAccess& a, Cards& c, PropertyPacket& p) {
 int update_elements(PacketAccess& a, const PropertyPacket& p) {
     std::vector<float> rec(1100, 0.0f);
     ElementList& elements = a.elements();
+    elements.property_given(p.id);
     bool cleared = false;
     if (const int st = elements.each_with_property(p.id, [&](const ElementList::Element& el) {
             if (!property_fits(p.id, a.header().n(1), el)) return a.fail(status::kInconsistent, "PAGI04", "");
@@ -387,6 +388,7 @@ int PAGI04(PacketAccess& a) {
     p.material = h.iv();
     Cards c(a, "PAGI04");
     account().read(AccountKind::kProperties, property_label(a));
+    a.elements().property_met(p.id);
     if (p.id < 1) {
         MSGPUT("Property number $$$$$$$$ must be positive");
         MSGFIN(p.id);

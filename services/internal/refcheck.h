@@ -176,6 +176,8 @@ public:
     // Of NUMBERS (ascending, distinct) of target T, the definers (bit k:
     // T.definers[k]) of each into MASKS (0: none defines it).
     virtual void definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) = 0;
+    // Whether the data hold any item of target T at all.
+    virtual bool holds_any(const Target& t) = 0;
     // The element type of element NUMBER (GELMNT1 word 4); -1 none.
     virtual int element_type(int number) = 0;
     // The codes of result definition NUMBER of data type TYPE (word 3); -1 none.
@@ -195,6 +197,7 @@ public:
     void definers(const Target&, std::span<const int> numbers, std::vector<std::uint32_t>& masks) override {
         masks.assign(numbers.size(), 0);
     }
+    bool holds_any(const Target&) override { return false; }
     int element_type(int) override { return -1; }
     int definition_codes(std::string_view, int) override { return -1; }
     int alternative_points(int, int) override { return -1; }
@@ -373,6 +376,7 @@ inline constexpr int kLongestRecord = 1 << 24;
 class WorkingTargets final : public Targets {
 public:
     void definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) override;
+    bool holds_any(const Target& t) override;
     int element_type(int number) override;
     int definition_codes(std::string_view type, int number) override;
     int alternative_points(int alt, int element) override;

@@ -60,6 +60,9 @@ struct ServicesState {
     // The ledger of what the running command writes on the working file
     // (services/references.h); null between commands.
     std::shared_ptr<refs::WorkingLedger> ledger;
+    // The ledger was begun by a converter's census outside a checked
+    // command (a converter driven alone): the next one begins it afresh.
+    bool ledger_of_census = false;
 };
 
 ServicesState& services_state();

@@ -88,11 +88,13 @@ TEST(PatranPeers, EachFileStatesItsExitCodeAndWhatItLeavesOut) {
         // Its node temperatures go to the TEMPERATURE use of load case 1:
         // nothing to carry for the NORMAL use. They make element
         // temperatures that vary over each element, which neither packet
-        // 11 nor the Intergraph file holds.
+        // 11 nor the Intergraph file holds. Its hexahedra name property 1,
+        // of which it holds no packet: they are written naming none.
         {"test_29_patran.out",
          "1 NORMAL MID-SURFACE 1 TEMPERATURE END",
          3,
-         {"1572 nothing to carry: another use of its load case takes it"},
+         {"717 left out (harmless): names a property no packet defines: written as none",
+          "1572 nothing to carry: another use of its load case takes it"},
          {"717 left out: a temperature that varies over the element"},
          {"717 left out: a temperature that varies over the element"}},
     };

@@ -6,10 +6,12 @@
 // written of each, read through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "resultdata/toolkit.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -176,6 +178,123 @@ TEST(References, AHierarchyEntryOutOfReachFailsTheRead) {
     EXPECT_TRUE(contains(r.out, "HIERARCH 3 is not reached from the top of the hierarchy")) << r.out;
 }
 
+// No word of the check in a run's output (defined with the good files).
+::testing::AssertionResult no_reference_problem(const std::string& out);
+
+// MODEL without the records of NAME.
+std::vector<KifRec> without(std::vector<KifRec> m, const std::string& name) {
+    std::erase_if(m, [&](const KifRec& r) { return r.name == name; });
+    return m;
+}
+
+// MODEL with RECS added before its results.
+std::vector<KifRec> with_added(std::vector<KifRec> m, const std::vector<KifRec>& recs) {
+    const auto at = std::find_if(m.begin(), m.end(), [](const KifRec& r) { return r.name == "RDRESREF"; });
+    m.insert(at, recs.begin(), recs.end());
+    return m;
+}
+
+// A kind the file holds no record of is no excuse: what names it names
+// nothing. Each file of the table is read into a working file holding the
+// good model (and merged into it, where MERGE carries what dangles): a good
+// one with 0, a dangling one failing with the record named and the working
+// file as it was.
+TEST(References, AKindTheFileHoldsNoneOfIsNamedInVain) {
+    // A result file merged: its case 1 basic, its case 2 a combination of
+    // case BASIC (5 contributions' worth of words: NCONTR 1).
+    const auto combination = [](float basic) {
+        return std::vector<KifRec>{{"IDENT", {1, 1, 0, 0}},
+                                   {"RDRESREF", {7, 1, 1, 30, 0, 0, 0}},
+                                   {"RDRESREF", {7, 2, 1, 31, 100, 0, 0}},
+                                   {"RDRESCMB", {7, 2, 0, 1, basic, 1.5f, 0}}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<KifRec> file;
+        const char* how;      // READ or MERGE
+        const char* message;  // null: a good file
+    };
+    const Case cases[] = {
+        {"a material named and no material at all",
+         changed(without(model(), "MISOSEL"), "GELREF1", {1, 1, 0, 0, 0, 0, 0, 0, 5, 0, 3, 4},
+                 {1, 9, 0, 0, 0, 0, 0, 0, 5, 0, 3, 4}),
+         "READ", "GELREF1 1 names material 9"},
+        {"stresses and no stress definition at all", without(model(), "RDSTRESS"), "READ",
+         "RVSTRESS 1, element 2 names result definition 1"},
+        {"stresses and no result points at all", without(model(), "RDPOINTS"), "READ",
+         "RVSTRESS 1, element 2 names result point alternative 1"},
+        {"a set of nodes that are there", with_added(model(), {{"GSETMEMB", {7, 1, 1, 1, 0, 1, 4}}}), "READ", nullptr},
+        {"a set naming a node that is not there", with_added(model(), {{"GSETMEMB", {7, 1, 1, 1, 0, 1, 9}}}), "READ",
+         "GSETMEMB 1 names node 9"},
+        {"a set of elements naming one that is not there", with_added(model(), {{"GSETMEMB", {7, 1, 1, 2, 0, 2, 3}}}),
+         "READ", "GSETMEMB 1 names element 3"},
+        {"a combination of a case its file holds", combination(1), "MERGE", nullptr},
+        {"a combination of a case its file lacks", combination(5), "MERGE", "RDRESCMB 3 names result case 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_kif(dir.file("good.KIF"), model());
+        write_kif(dir.file("file.KIF"), c.file);
+        const RunResult made = batch_run(dir,
+                                         " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                         " READ KIF-FORMATTED ' ' good ALL\n"
+                                         " WRITE KIF-FORMATTED ' ' before ALL\n");
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n " +
+                                               std::string(c.how) + " KIF-FORMATTED ' ' file ALL\n" +
+                                               " WRITE KIF-FORMATTED ' ' after ALL\n");
+        if (c.message == nullptr) {
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            EXPECT_TRUE(no_reference_problem(r.out)) << r.out;
+            continue;
+        }
+        EXPECT_NE(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "THE RECORDS THE COMMAND WROTE DO NOT HOLD TOGETHER:")) << r.out;
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+        EXPECT_TRUE(contains(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;
+        EXPECT_EQ(read_file(dir.file("after.KIF")), read_file(dir.file("before.KIF"))) << r.out;
+    }
+}
+
+// A line of a formatted file: the name and number fields of the width.
+std::string number_line(std::string_view name, const std::vector<double>& v, int width) {
+    std::string line(8 + v.size() * static_cast<std::size_t>(width), ' ');
+    std::copy(name.begin(), name.end(), line.begin());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        seqif::put_number(line.data() + 8 + i * static_cast<std::size_t>(width), v[i], width);
+    return line + "\n";
+}
+
+// A group of 8-byte reals (a table definition of code 202, its records in
+// fields of 24 characters) holding a value no 4-byte real holds: read with
+// 0, its digits kept in the file written of it. Nothing of it is read back
+// in single precision.
+TEST(References, ADoubleGroupBeyondFourBytesKeepsItsDigits) {
+    TempDir dir;
+    const std::string zeros = "            0.00            0.00            0.00\n";
+    std::string kif = number_line("IDENT", {1, 1, 0, 0}, 16);
+    kif += number_line("GNODE", {11, 1, 6, 0}, 16) + number_line("GNODE", {12, 2, 6, 0}, 16);
+    kif += number_line("RDRESREF", {7, 1, 1, 10}, 16) + number_line("", {0, 0, 0}, 16);
+    kif += number_line("RDNODRES", {5, 1, 2, 1}, 16) + number_line("", {2}, 16);
+    kif += number_line("RVNODDIS", {-5, 202, 1, 2}, 16) + number_line("", {24.16}, 16);
+    kif += "FORMAT24            2.00           24.16\n";
+    kif += number_line("RVNODDIS", {7, 1, 1, 1}, 24) + number_line("", {0, -9.9999999999999997e199, 0.25}, 24);
+    kif += number_line("RVNODDIS", {7, 1, 2, 1}, 24) + number_line("", {0, 1.0 / 3.0, 0.5}, 24);
+    kif += "FORMAT16            2.00           16.80\n";
+    kif += "IEND                1.00" + zeros + "IEND                2.00" + zeros;
+    write_file(dir.file("dbl.KIF"), kif);
+    const RunResult r = batch_run(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
+                                  " READ KIF-FORMATTED ' ' dbl ALL\n"
+                                  " WRITE KIF-FORMATTED ' ' out ALL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(no_reference_problem(r.out)) << r.out;
+    const std::string out = read_file(dir.file("out.KIF"));
+    EXPECT_TRUE(contains(out, "-9.9999999999999997")) << out;
+    EXPECT_TRUE(contains(out, "3.3333333333333331E-01")) << out;
+}
+
 // ---- Good files -------------------------------------------------------------
 
 // A good file: where it is (from the source folder's parent: "examples/..."
@@ -198,8 +317,10 @@ std::filesystem::path good_file(const std::string& path) {
 // What a check of references says when one does not resolve: the command
 // end's heading, and the reasons of a converter's account.
 constexpr const char* kReferenceWords[] = {
-    "DO NOT HOLD TOGETHER", "that is not there", "where its element needs one", "that does not fit its element",
-    "does not read back", "a value count its definition does not give", "is not reached from the top",
+    "DO NOT HOLD TOGETHER",      "that is not there",
+    "where its element needs one", "that does not fit its element",
+    "do not lie as it says",     "a value count its definition does not give",
+    "is not reached from the top",
 };
 
 ::testing::AssertionResult no_reference_problem(const std::string& out) {

@@ -34,6 +34,8 @@ inline constexpr std::string_view kLaterTemperature = kHarmless[3].what;
 inline constexpr std::string_view kNoElementTakesIt = kHarmless[4].what;
 inline constexpr std::string_view kCongruentElement = kHarmless[5].what;
 inline constexpr std::string_view kNoHinge = kHarmless[6].what;
+inline constexpr std::string_view kNoPropertyPacket = kHarmless[10].what;
+inline constexpr std::string_view kNoMaterialPacket = kHarmless[11].what;
 inline constexpr std::string_view kMemberOfElementLeftOut = kHarmless[7].what;
 inline constexpr std::string_view kUnusedProperty = kHarmless[8].what;
 inline constexpr std::string_view kNotInLibrary = kHarmless[9].what;
@@ -290,10 +292,24 @@ public:
     }
     // Element INTERNAL answers property 0 from now on.
     void clear_element(int internal) { cleared_elements_.insert(internal); }
+    // A property packet of PID met (a material packet: its number negated),
+    // and one whose records were written (its elements took it).
+    void property_met(int pid) { met_.insert(pid); }
+    void property_given(int pid) { given_.insert(pid); }
+    bool met(int pid) const { return met_.count(pid) != 0; }
+    bool given(int pid) const { return given_.count(pid) != 0; }
+    // Whether every element's property now is one given (or none).
+    bool every_property_given() const {
+        for (const Run& r : runs_)
+            if (r.pid != 0 && !given(r.pid) && cleared_up_to(r.pid) < count_) return false;
+        return true;
+    }
     void clear() {
         runs_.clear();
         cleared_.clear();
         cleared_elements_.clear();
+        met_.clear();
+        given_.clear();
         count_ = 0;
     }
 
@@ -322,6 +338,7 @@ private:
     std::vector<Run> runs_;
     std::map<int, int> cleared_;      // property -> highest internal number cleared
     std::set<int> cleared_elements_;  // single elements cleared
+    std::set<int> met_, given_;       // property packets met, and given to their elements
     int count_ = 0;
 };
 
