@@ -34,12 +34,11 @@ std::vector<KifRec> model(float shift = 0.0f, bool results = true) {
         m.push_back({"RDRESREF", {10, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 1, 1, 1, 0.5f}});
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RBLODCMB", {7, static_cast<float>(c), 0, 1, static_cast<float>(c), 1, 0}});
+    m.push_back(displacement_definition());
     m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= 4; ++n)
-            m.push_back({"RVNODDIS",
-                         {12, static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c), 0, 0, 0,
-                          0, 0, 0, 0, 0}});
+            m.push_back(displacements(static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c)));
     return m;
 }
 
@@ -96,7 +95,8 @@ TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
                                        {"GNODE", {1, 1, 6, 0}},
                                        {"GCOORD", {1, 7, 7, 7}},
                                        {"RDRESREF", {10, 1, 1, 20, 0, 0, 1, 1, 1, 0.5f}},
-                                       {"RVNODDIS", {12, 1, 1, 7, 7, 7, 7, 7, 7, 7, 7, 7}}};
+                                       displacement_definition(),
+                                       {"RVNODDIS", {12, 1, 1, 1, 0, 7, 7, 7, 7, 7, 7, 7}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -127,7 +127,7 @@ TEST(Copy, ResultCaseOfAnIdenticalModelToANewDestination) {
         // The displacements' table now reaches result case 3.
         want["RVNODDIS"][0] = {-4, 2, 3, 4};
         for (int n = 1; n <= 4; ++n)
-            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
+            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 1, 0, 0.002 * n, 0, 0, 0, 0, 0, 0});
         const Records got = written(dir);
         EXPECT_TRUE(same_records(got, want)) << r.out;
         // Nothing beside what the working file held and what was copied.
@@ -194,7 +194,7 @@ TEST(Copy, ResultCaseToEverySuperelementOfAHierarchy) {
         want["RBLODCMB"].push_back({7, 3, 0, 1, 2, 1, 0});
         want["RVNODDIS"][0] = {-4, 2, 3, 4};
         for (int n = 1; n <= 4; ++n)
-            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0});
+            want["RVNODDIS"].push_back({12, 3, static_cast<double>(n), 1, 0, 0.002 * n, 0, 0, 0, 0, 0, 0});
         EXPECT_TRUE(same_records(by_type(read_kif(dir.file(std::string("out/") + f + ".KIF"))), want)) << f;
     }
     Records want_top = by_type(read_kif(dir.file("base/top.KIF")));
@@ -279,7 +279,7 @@ TEST(Copy, ProtectedCasesAreKeptAndUnprotectedOnesReplaced) {
     // Case 10 (internal 1) now holds the values of source case 20.
     want["RBLODCMB"][0] = {7, 1, 0, 1, 2, 1, 0};
     for (int n = 1; n <= 4; ++n)
-        want["RVNODDIS"][static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0,
+        want["RVNODDIS"][static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 1, 0, 0.002 * n, 0, 0, 0, 0,
                                                          0,  0};
     EXPECT_TRUE(same_records(written(dir), want)) << over.out;
 }
@@ -294,7 +294,7 @@ std::vector<KifRec> one_number_twice(int first, int second, float scale = 1.0f) 
             r.v[3] = 10;
             r.v[8] = static_cast<float>(r.v[1] == 1 ? first : second);
         }
-        if (r.name == "RVNODDIS" && r.v[0] > 0) r.v[3] *= scale;
+        if (r.name == "RVNODDIS" && r.v[0] > 0) r.v[5] *= scale;
     }
     return m;
 }
@@ -321,7 +321,7 @@ TEST(Copy, AllFindsEachDestinationByItsAttributes) {
         EXPECT_FALSE(contains(r.out, "Destination resultcase does not exist")) << r.out;
         Records want = written(dir, "base");
         want["RDRESREF"][1] = {10, 2, 1, 12, 0, 0, 1, 1, 2, 0.5};
-        for (std::size_t k = 1; k < want["RVNODDIS"].size(); ++k) want["RVNODDIS"][k][3] *= 3.0;
+        for (std::size_t k = 1; k < want["RVNODDIS"].size(); ++k) want["RVNODDIS"][k][5] *= 3.0;
         EXPECT_TRUE(same_records(written(dir), want)) << r.out;
     }
     {
@@ -351,11 +351,12 @@ std::vector<KifRec> cases_in_order(const std::vector<int>& numbers) {
     const float count = static_cast<float>(numbers.size());
     for (std::size_t i = 0; i < numbers.size(); ++i)
         m.push_back({"RDRESREF", {10, static_cast<float>(i + 1), 1, static_cast<float>(numbers[i]), 0, 0, 1, 1, 1, 0.5f}});
+    m.push_back(displacement_definition());
     m.push_back({"RVNODDIS", {-4, 2, count, 4}});
     for (std::size_t i = 0; i < numbers.size(); ++i)
         for (int n = 1; n <= 4; ++n)
-            m.push_back({"RVNODDIS", {12, static_cast<float>(i + 1), static_cast<float>(n),
-                                      0.001f * static_cast<float>(numbers[i] * n), 0, 0, 0, 0, 0, 0, 0, 0}});
+            m.push_back(displacements(static_cast<float>(i + 1), static_cast<float>(n),
+                                      0.001f * static_cast<float>(numbers[i] * n)));
     return m;
 }
 
@@ -434,7 +435,7 @@ TEST(Copy, OverwrittenCaseKeepsNothingOfItsOwn) {
     want["RBLODCMB"][0] = {7, 1, 0, 1, 2, 1, 0};
     std::vector<std::vector<double>>& dis = want["RVNODDIS"];
     for (int n = 1; n <= 3; ++n)
-        dis[static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 0.002 * n, 0, 0, 0, 0, 0, 0, 0, 0};
+        dis[static_cast<std::size_t>(n)] = {12, 1, static_cast<double>(n), 1, 0, 0.002 * n, 0, 0, 0, 0, 0, 0};
     dis.erase(dis.begin() + 4);
     EXPECT_TRUE(same_records(written(dir), want)) << r.out;
 }
@@ -541,9 +542,9 @@ TEST(Copy, ModelStructureAndAllIntoAnEmptyWorkingFile) {
         std::vector<std::string> types;  // the data types the working file holds after it
     };
     const Case cases[] = {
-        {"MODEL", {"IDENT", "GNODE", "GCOORD", "GELMNT1"}},
+        {"MODEL", {"IDENT", "GNODE", "GCOORD", "GELMNT1", "RDNODRES"}},
         {"STRUCTURE", {"IDENT"}},
-        {"ALL", {"IDENT", "GNODE", "GCOORD", "GELMNT1", "BNLOAD"}},
+        {"ALL", {"IDENT", "GNODE", "GCOORD", "GELMNT1", "BNLOAD", "RDNODRES"}},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -97,10 +97,10 @@ std::vector<KifRec> model(int nodes, float scale = 1.0f) {
     std::vector<KifRec> m = chain_model(nodes);
     for (int c = 1; c <= 2; ++c) m.push_back({"RBLODCMB", {7, float(c), 0, 1, float(c), 1, 0}});
     for (int c = 1; c <= 2; ++c) m.push_back({"RDRESREF", {10, float(c), 1, float(10 * c), 0, 0, 1, 1, 1, 0.5f}});
+    m.push_back(displacement_definition());
     m.push_back({"RVNODDIS", {-4, 2, 2, float(nodes)}});
     for (int c = 1; c <= 2; ++c)
-        for (int n = 1; n <= nodes; ++n)
-            m.push_back({"RVNODDIS", {12, float(c), float(n), scale * 0.001f * float(n * c), 0, 0, 0, 0, 0, 0, 0, 0}});
+        for (int n = 1; n <= nodes; ++n) m.push_back(displacements(float(c), float(n), scale * 0.001f * float(n * c)));
     return m;
 }
 

@@ -48,7 +48,8 @@ std::string open_ended(const char* name, int ref, int lines, int width) {
 
 // A file of three long open-ended records: two in fields of 16 (single
 // values) and one in fields of 24 (read in 64-bit reals, kept in single
-// values), with short records around them.
+// values), with short records around them. (Coordinates: their numbers
+// name nothing, so no value of them is taken for a reference.)
 std::string long_records_file() {
     const std::string zeros = "            0.00            0.00            0.00\n";
     std::string s = "IDENT   " + field16(1) + field16(1) + field16(0) + field16(0) + "\n";
@@ -56,7 +57,7 @@ std::string long_records_file() {
     s += "GNODE   " + field16(1) + field16(1) + field16(6) + field16(123456) + "\n";
     s += open_ended("GCOORD", 2, 1300, 16);
     s += "FORMAT24            2.00           24.16\n";
-    s += open_ended("GELREF1", 1, 900, 24);
+    s += open_ended("GCOORD", 3, 900, 24);
     s += "FORMAT16            2.00           16.80\n";
     return s + "IEND                1.00" + zeros + "IEND                2.00" + zeros;
 }
@@ -79,7 +80,7 @@ TEST(LongRecord, WorkingFileOfLongOpenEndedRecordsKeepsItsBytes) {
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const std::string kin = read_file(dir.file("work.KIN"));
     EXPECT_EQ(kin.size(), 262144u);
-    EXPECT_EQ(fnv1a(kin), 0x05cca1e32370d655ULL) << std::hex << fnv1a(kin);
+    EXPECT_EQ(fnv1a(kin), 0x02dfa340f51d091eULL) << std::hex << fnv1a(kin);
 
     // The records as they were read: the open-ended ones whole.
     const RunResult w = batch_run(dir,
@@ -88,7 +89,7 @@ TEST(LongRecord, WorkingFileOfLongOpenEndedRecordsKeepsItsBytes) {
     ASSERT_EQ(w.exit_code, 0) << w.out;
     const std::vector<ReadRec> in = read_kif(dir.file("long.KIF"));
     const std::vector<ReadRec> back = read_kif(dir.file("back.KIF"));
-    for (const char* name : {"GCOORD", "GELREF1"}) {
+    for (const char* name : {"GCOORD"}) {
         const std::vector<ReadRec> want = records_named(in, name);
         const std::vector<ReadRec> got = records_named(back, name);
         ASSERT_EQ(got.size(), want.size()) << name;

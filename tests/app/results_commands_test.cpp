@@ -298,11 +298,17 @@ std::vector<Rec> model(bool with_results) {
     if (with_results) {
         m.push_back({"RDRESREF", {7, 1, 1, 11, 1, 0, 0}});
         m.push_back({"RDRESREF", {7, 2, 4, 12, 1, 0, 0}});
+        // Forces of one component (definition 1) at one point of each
+        // element (alternative 1).
+        m.push_back({"RDFORCES", {4, 1, 1, 1}});
+        m.push_back({"RDPOINTS", {-4, 2, 1, 2}});
+        for (int e = 1; e <= 2; ++e)
+            m.push_back({"RDPOINTS", {13, 1, static_cast<float>(e), 0, 24, 1, 10101, 0, 0, 1, 0.5f, 0.5f, 0}});
         m.push_back({"RVFORCES", {-4, 2, 2, 2}});
         for (int c = 1; c <= 2; ++c)
             for (int e = 1; e <= 2; ++e)
                 m.push_back({"RVFORCES",
-                             {6, static_cast<float>(c), static_cast<float>(e), 1, 0, static_cast<float>(100 * c + e)}});
+                             {6, static_cast<float>(c), static_cast<float>(e), 1, 1, static_cast<float>(100 * c + e)}});
     }
     return m;
 }
@@ -317,7 +323,7 @@ std::vector<Rec> results(bool second_element_differs) {
             {"RDRESREF", {7, static_cast<float>(c), static_cast<float>(c), static_cast<float>(20 + c), 1, 0, 0}});
     m.push_back({"RVFORCES", {-4, 2, 3, 1}});
     for (int c = 1; c <= 3; ++c)
-        m.push_back({"RVFORCES", {6, static_cast<float>(c), 1, 1, 0, static_cast<float>(1000 * c)}});
+        m.push_back({"RVFORCES", {6, static_cast<float>(c), 1, 1, 1, static_cast<float>(1000 * c)}});
     m.push_back({"RDRESCMB", {10, 3, 0, 2, 1, 1.5f, 0, 3, 0.5f, 0}});
     m.push_back({"RDSTRESS", {9, 1, 6, 1, 2, 3, 4, 5, 6}});
     m.push_back({"RDSTRESS", {9, 2, 6, 1, 2, 3, 4, 5, 6}});
@@ -401,8 +407,9 @@ std::string number_line(std::string_view name, std::vector<double> v, int width)
 TEST(Merge, DoublePrecisionFileIntoAWorkingFileWithThatData) {
     TempDir dir;
     std::vector<Rec> m = model(true);
+    m.push_back({"RDNODRES", {6, 1, 3, 1, 2, 3}});  // three values a node
     m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
-    m.push_back({"RVNODDIS", {8, 1, 1, 0.5f, 0, 0, 0, 0}});
+    m.push_back({"RVNODDIS", {8, 1, 1, 1, 0, 0.5f, 0, 0}});
     write_records(dir.file("model.KIF"), m);
     const std::string zeros = "            0.00            0.00            0.00\n";
     std::string kif = number_line("IDENT", {1, 1, 0, 0}, 16);
@@ -413,7 +420,7 @@ TEST(Merge, DoublePrecisionFileIntoAWorkingFileWithThatData) {
     kif += number_line("RVNODDIS", {-5, 202, 1, 2}, 16) + number_line("", {24.16}, 16);
     kif += "FORMAT24            2.00           24.16\n";
     for (int n = 1; n <= 2; ++n)
-        kif += number_line("RVNODDIS", {8, 1, double(n), 0.125 * n}, 24) + number_line("", {0, 0, 0, 1.0 / 3.0}, 24);
+        kif += number_line("RVNODDIS", {8, 1, double(n), 1}, 24) + number_line("", {0, 0.125 * n, 0, 1.0 / 3.0}, 24);
     kif += "FORMAT16            2.00           16.80\n";
     kif += "IEND                1.00" + zeros + "IEND                2.00" + zeros;
     write_file(dir.file("dbl.KIF"), kif);
@@ -425,7 +432,7 @@ TEST(Merge, DoublePrecisionFileIntoAWorkingFileWithThatData) {
     EXPECT_FALSE(has(r.out, "Unsupported data type ignored.")) << r.out;
     EXPECT_TRUE(has(r.out, "DATA RVNODDIS IS BEING MERGED.")) << r.out;
     std::map<int, double> x;
-    for (const Read& v : named(read_kif(dir.file("out.KIF")), "RVNODDIS")) x[v.word(2) * 10 + v.word(3)] = v.w.at(3);
+    for (const Read& v : named(read_kif(dir.file("out.KIF")), "RVNODDIS")) x[v.word(2) * 10 + v.word(3)] = v.w.at(5);
     EXPECT_EQ(x.size(), 3u);
     EXPECT_EQ(x[11], 0.5);    // the working file's own
     EXPECT_EQ(x[31], 0.125);  // the merged case 1 is case 3
@@ -946,15 +953,16 @@ TEST(Transform, CombinationOfAtMostAsManyContributionsAsItsReadersTake) {
     }
 }
 
-// A combination whose basic case is not there is reported and left; the
-// other cases are transformed and the run ends non-zero.
+// A combination whose basic case is not there (a READ refuses it: a
+// working file of an older run) is reported and left; the other cases are
+// transformed and the run ends non-zero.
 TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
     TempDir dir;
-    auto m = cylinder(false, true);
-    for (Rec& rec : m)
-        if (rec.name == "RDRESCMB" && rec.v[1] == 3) rec.v[7] = 9;  // basic case 9 for 2
-    write_records(dir.file("cyl.KIF"), m);
-    const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
+    const std::vector<float> good = {10, 3, 0, 2, 1, 2, 0, 2, -0.5f, 0};
+    std::vector<float> bad = good;
+    bad[7] = 9;  // basic case 9 for 2
+    const RunResult r =
+        transform_damaged(dir, cylinder(false, true), {{good, bad}}, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "RESULTCASE      3 IS NOT TRANSFORMED: ITS BASIC RESULTCASE      9")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
@@ -1083,12 +1091,18 @@ TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        std::vector<Rec> m;
-        for (const Rec& rec : cylinder(false))
-            if (rec.name != "RDRESREF") m.push_back(rec);
+        std::vector<Rec> m = cylinder(false);
         if (c.loads) m.push_back({"BEUSLO", {3, 24, 0, 0, 1, 1, 0, 0, 0, 100}});  // case 3 on element 1
+        // Stresses without their result cases (a READ refuses them): a
+        // working file of an older run, its data group of result cases
+        // renamed in the file.
         write_records(dir.file("cyl.KIF"), m);
-        const RunResult r = batch(dir, std::string(" READ KIF-FORMATTED ' ' cyl ALL\n") + c.set +
+        ASSERT_EQ(batch(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' cyl ALL\n").exit_code, 0);
+        std::string kin = read_file(dir.file("work.KIN"));
+        for (std::size_t at = kin.find("RDRESREF"); at != std::string::npos; at = kin.find("RDRESREF", at))
+            kin.replace(at, 8, "RDRESREX");
+        write_file(dir.file("work.KIN"), kin);
+        const RunResult r = batch(dir, std::string(" OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n") + c.set +
                                            " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n"
                                            " WRITE KIF-FORMATTED ' ' out ALL\n");
         // Without result cases no element has stresses to turn: the command
@@ -1273,6 +1287,9 @@ std::vector<Rec> duplicate_definitions() {
     m.push_back({"RDSTRESS", {4, 4, 1, 7}});
     m.push_back({"RDSTRESS", {5, 5, 2, 1, 2}});
     m.push_back({"RDSTRESS", {5, 6, 2, 2, 1}});
+    m.push_back({"RDPOINTS", {-4, 2, 1, 4}});  // one stress point of each element
+    for (int e = 1; e <= 4; ++e)
+        m.push_back({"RDPOINTS", {13, 1, static_cast<float>(e), 0, 24, 1, 10101, 0, 0, 1, 0.5f, 0.5f, 0}});
     m.push_back({"RVSTRESS", {-4, 2, 1, 4}});
     m.push_back({"RVSTRESS", {11, 1, 1, 1, 1, 10, 20, 30, 40, 50, 60}});
     m.push_back({"RVSTRESS", {11, 1, 2, 1, 3, 11, 21, 31, 41, 51, 61}});

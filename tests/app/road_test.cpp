@@ -43,12 +43,13 @@ std::vector<Rec> model() {
     // defined in front of its records.
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RDRESREF", {8, static_cast<float>(c), 1, static_cast<float>(10 * c), 1, 0, 0, 0}});
+    m.push_back({"RDNODRES", {12, 1, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0}});  // the displacements: seven values
     m.push_back({"RVNODDIS", {-4, 2, 2, 4}});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= 4; ++n)
-            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(n),
-                                      0.001f * static_cast<float>(n * c), -0.002f * static_cast<float>(n), 0, 0, 0,
-                                      1.0e-5f * static_cast<float>(c), 0, 0, 0}});
+            m.push_back({"RVNODDIS", {12, static_cast<float>(c), static_cast<float>(n), 1, 0,
+                                      0.001f * static_cast<float>(n * c), -0.002f * static_cast<float>(n), 0, 0,
+                                      1.0e-5f * static_cast<float>(c), 0, 0}});
     std::vector<float> big(1100);
     big[0] = 1100;
     big[1] = 1;
@@ -203,11 +204,12 @@ std::vector<Rec> line_model(int n) {
     }
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RDRESREF", {8, static_cast<float>(c), 1, static_cast<float>(10 * c), 1, 0, 0, 0}});
+    m.push_back({"RDNODRES", {12, 1, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0}});  // the displacements: seven values
     for (int c = 1; c <= 2; ++c)
         for (int k = 1; k <= n; ++k)
             m.push_back({"RVNODDIS",
-                         {12, static_cast<float>(c), static_cast<float>(k), 0.001f * static_cast<float>(k * c),
-                          -0.002f * static_cast<float>(k), 0, 0, 0, 1.0e-5f * static_cast<float>(c), 0, 0, 0}});
+                         {12, static_cast<float>(c), static_cast<float>(k), 1, 0, 0.001f * static_cast<float>(k * c),
+                          -0.002f * static_cast<float>(k), 0, 0, 1.0e-5f * static_cast<float>(c), 0, 0}});
     return m;
 }
 
@@ -223,7 +225,8 @@ std::uint64_t checksum(const std::string& path) {
 
 // The working file a READ fills and the direct-access file WRITE KIN makes
 // of it keep their bytes exactly (checksums of the files as this program
-// wrote them before its puts held a table's counts back): after whole
+// wrote them before its puts held a table's counts back, taken again when
+// the model's displacements were given their definition): after whole
 // READs, after a READ that stops part way through a table (the file ends in
 // a record), and after a second READ into the same working file.
 TEST(Road, WorkingAndDirectAccessFilesKeepTheirBytes) {
@@ -240,12 +243,12 @@ TEST(Road, WorkingAndDirectAccessFilesKeepTheirBytes) {
     const std::vector<Case> cases = {
         {" OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' model ALL\n WRITE KIN-DIRECT-ACCESS ' ' copy "
          "ALL\n",
-         "work.KIN", 10724031295581741778ull},
-        {nullptr, "copy.KIN", 12193072647244933043ull},
+         "work.KIN", 9189553011136893466ull},
+        {nullptr, "copy.KIN", 10340936248898933284ull},
         // The READ of the cut file fails: the file stays as the OPEN made it.
         {" OPEN KIN-DIRECT-ACCESS ' ' part NEW\n READ KIF-FORMATTED ' ' cut ALL\n", "part.KIN", 2236674176990921856ull},
         {" OPEN KIN-DIRECT-ACCESS ' ' two NEW\n READ KIF-FORMATTED ' ' small ALL\n READ KIF-FORMATTED ' ' model ALL\n",
-         "two.KIN", 9829298992846343821ull},
+         "two.KIN", 2796822795362311705ull},
     };
     for (const Case& c : cases) {
         if (c.commands != nullptr) (void)batch(dir, c.commands);  // the cut file fails its READ: the run too
@@ -575,10 +578,12 @@ TEST(Road, TwoLevelReadFailingLateLeavesTheWorkingFileAsItWas) {
 // in that format, a missing one is reported and its superelement still read.
 TEST(Road, FemHierarchyReadWithTheLoadFilesOfItsSuperelements) {
     TempDir dir;
+    // The top level holds node 4, which its load file names.
     write_records(dir.file("T1.FEM"), {{"IDENT", {1, 1, 1, 0}},
                                        {"HIERARCH", {12, 1, 1, 1, 0, 0, 0, 2, 2, 3, 0, 0}},
                                        {"HIERARCH", {8, 2, 2, 1, 1, 0, 1, 0}},
-                                       {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}}});
+                                       {"HIERARCH", {8, 3, 3, 2, 1, 0, 1, 0}},
+                                       {"GNODE", {44, 4, 6, 0}}});
     std::vector<Rec> sub = model();
     sub[0] = {"IDENT", {1, 2, 2, 0}};
     write_records(dir.file("T2.FEM"), sub);
@@ -694,13 +699,16 @@ TEST(Road, DoublePrecisionGroupKeepsItsDigits) {
     TempDir dir;
     const std::string zeros = "            0.00            0.00            0.00\n";
     std::string kif = number_line("IDENT", {1, 1, 0, 0}, 16);
+    kif += number_line("GNODE", {11, 1, 6, 0}, 16) + number_line("GNODE", {12, 2, 6, 0}, 16);
+    kif += number_line("RDRESREF", {7, 1, 1, 10}, 16) + number_line("", {0, 0, 0}, 16);
+    kif += number_line("RDNODRES", {6, 1, 3, 1}, 16) + number_line("", {2, 3}, 16);
     // A displacement table stored in double precision, then its records in
     // fields of 24 characters.
     kif += number_line("RVNODDIS", {-5, 202, 1, 2}, 16) + number_line("", {24.16}, 16);
     kif += "FORMAT24            2.00           24.16\n";
     for (int n = 1; n <= 2; ++n) {
-        kif += number_line("RVNODDIS", {8, 1, double(n), 0.1234567890123456 * n}, 24);
-        kif += number_line("", {-1.0e-30 * n, 0, 0, 1.0 / 3.0}, 24);
+        kif += number_line("RVNODDIS", {8, 1, double(n), 1}, 24);
+        kif += number_line("", {0, 0.1234567890123456 * n, -1.0e-30 * n, 1.0 / 3.0}, 24);
     }
     kif += "IEND                1.00" + zeros + "IEND                2.00" + zeros;
     write_file(dir.file("dbl.KIF"), kif);

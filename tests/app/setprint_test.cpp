@@ -36,6 +36,8 @@ std::vector<Rec> model() {
     return {
         {"DATE", {1, 0, 2, 72}, {"CREATED BY THE SELECTION TEST", "SECOND HISTORY LINE"}},
         {"IDENT", {1, 1, 0, 0}},
+        {"GNODE", {11, 1, 6, 0}},
+        {"GNODE", {12, 2, 6, 0}},
         {"TDLOAD", {4, 1, 109, 111}, {"Dead load", "self weight"}},
         {"TDLOAD", {4, 3, 109, 0}, {"Live load"}},
         {"BNLOAD", {1, 0, 0, 0, 2, 6, 100, 0}},

@@ -102,6 +102,9 @@ TEST(CraftedSizes, ATableTheFileCannotFillIsRefusedWhateverTheDiskHolds) {
 // of DECLARED nodes (none for 0).
 std::string results(int nodes, int declared) {
     std::string s = model(nodes);
+    // Two real result cases, their displacements of six values (definition 6).
+    for (int c = 1; c <= 2; ++c) s += counted("RDRESREF", {7, double(c), 1, 10.0 * c, 1, 0, 0});
+    s += counted("RDNODRES", {9, 6, 6, 1, 2, 3, 4, 5, 6});
     if (declared > 0) s += line("RVNODDIS", {-4, 2, 2, double(declared)});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= nodes; ++n)

@@ -46,12 +46,11 @@ std::vector<KifRec> model(int nodes) {
         m.push_back({"RDRESREF", {10, static_cast<float>(c), 1, static_cast<float>(10 * c), 0, 0, 1, 1, 1, 0.5f}});
     for (int c = 1; c <= 2; ++c)
         m.push_back({"RBLODCMB", {7, static_cast<float>(c), 0, 1, static_cast<float>(c), 1, 0}});
+    m.push_back(displacement_definition());
     m.push_back({"RVNODDIS", {-4, 2, 2, static_cast<float>(nodes)}});
     for (int c = 1; c <= 2; ++c)
         for (int n = 1; n <= nodes; ++n)
-            m.push_back({"RVNODDIS",
-                         {12, static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c), 0, 0, 0,
-                          0, 0, 0, 0, 0}});
+            m.push_back(displacements(static_cast<float>(c), static_cast<float>(n), 0.001f * static_cast<float>(n * c)));
     return m;
 }
 

@@ -38,6 +38,15 @@ inline void write_kif(const std::string& path, const std::vector<KifRec>& recs) 
     write_file(path, read_file(path) + "IEND                1.00" + zeros + "IEND                2.00" + zeros);
 }
 
+// The definition of node displacements of seven values (RDNODRES 1, its
+// record filled up to 12 words, as an unformatted file gives it back), and
+// the displacements of result case C at node N under it: D first, then
+// MORE and zeros.
+inline KifRec displacement_definition() { return {"RDNODRES", {12, 1, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0}}; }
+inline KifRec displacements(float c, float n, float d, float more = 0.0f) {
+    return {"RVNODDIS", {12, c, n, 1, 0, d, more, 0, 0, 0, 0, 0}};
+}
+
 // A model of N nodes in a chain of N - 1 beams: large enough, for N in the
 // tens of thousands, that a READ of it runs long.
 inline std::vector<KifRec> chain_model(int n) {
