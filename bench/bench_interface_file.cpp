@@ -83,6 +83,8 @@ void for_each_record(long n, Record&& record, Table&& table) {
         const auto node = [n](long k) { return float((k - 1) % n + 1); };
         put("GELMNT1", {9, float(e), float(e), 24, 0, node(e), node(e + 1), node(e + 1001), node(e + 1000)});
     }
+    for (int c = 1; c <= kResultCases; ++c) put("RDRESREF", {8, float(c), 1, float(10 * c), 1, 0, 0, 0});
+    put("RDNODRES", {5, 1, 2, 1, 2});  // the displacements' definition: two values a node
     table("RVNODDIS", std::initializer_list<int>{kResultCases, int(n)}, 2);
     for (int c = 1; c <= kResultCases; ++c)
         for (long i = 1; i <= n; ++i) {
@@ -92,7 +94,7 @@ void for_each_record(long n, Record&& record, Table&& table) {
     put("IEND", {0, 0, 0, 0});
 }
 
-long record_count(long n) { return 2 + 3 * n + kResultCases * n; }
+long record_count(long n) { return 2 + kResultCases + 1 + 3 * n + kResultCases * n; }
 
 // ---- Set-up ------------------------------------------------------------------
 
@@ -241,6 +243,8 @@ std::string short_definition_file(long n) {
     line("IDENT", {1, 1, 0, 0});
     for (long i = 1; i <= n; ++i) line("GNODE", {double(i), double(i), 6, 0});
     for (long i = 1; i <= n; ++i) line("GCOORD", {double(i), 0.5 * double(i), 0.25, 0});
+    for (int c = 1; c <= 2; ++c) line("RDRESREF", {8, double(c), 1, 10.0 * c, 1, 0, 0, 0});
+    line("RDNODRES", {5, 1, 2, 1, 2});
     line("RVNODDIS", {-4, 2, 2, 100});
     for (int c = 1; c <= 2; ++c)
         for (long i = 1; i <= n; ++i) {

@@ -356,6 +356,7 @@ void model_records(long n, Put&& put, Table&& table) {
     for (long i = 1; i <= n; ++i) put("GCOORD", {5, float(i), 0.5f * float(i), -0.25f * float(i), 1.0e-3f * float(i)});
     for (long e = 1; e <= n; ++e) put("GELMNT1", {9, float(e), float(e), 15, 0, float(e), float(e % n + 1), 0, 0});
     for (int c = 1; c <= kResultCases; ++c) put("RDRESREF", {8, float(c), 1, float(10 * c), 1, 0, 0, 0});
+    put("RDNODRES", {5, 1, 2, 1, 2});  // the displacements' definition: two values a node
     table("RVNODDIS", std::array<int, 2>{kResultCases, int(n)});
     for (int c = 1; c <= kResultCases; ++c)
         for (long i = 1; i <= n; ++i) {

@@ -1,49 +1,57 @@
-// The check of what a command wrote on the working file for its references
-// (services/references.h), beside the writing it checks, in one process
-// through the record routines as a command writes.
+// The check of what a command writes (services/references.h), fed by the
+// put path, set beside the writing it checks, in one process through the
+// record routines as a command writes.
 //
-// BM_ModelWrittenThenChecked/N: a model of N shell elements (N + 3 nodes,
-// each element with its GELREF1, its result points and its stresses of one
-// result case) written as a READ writes it, then checked as the command's
-// end checks it. Counters: write_s and check_s (seconds), check_to_write
-// (their ratio: the check costs in proportion to what was written),
-// records (written).
+// Each benchmark runs a command's work on the working file with the ledger
+// the program runs it with and with a ledger that keeps nothing, in turns
+// (bench/checktime.h), and gives command_s (the work with its check),
+// bare_s (without), check_s (their difference: the check's own time, the
+// settling at the end included), settle_s (the settling alone) and
+// check_share (check_s over command_s: the target is a tenth or less), all
+// processor seconds, the least of three runs each way; peak_MB, the
+// process's peak resident size.
 //
-// BM_ResultCaseIntoLargeModel/N: the same model written before the
-// command; the command writes one result case of 1,000 elements into it.
-// check_s stays the same whatever N is: the check reads what the command
-// wrote and what that names, not the file.
+// Sizes: 10,000 and BRX_BENCH_ELEMENTS (1,000,000 when not set; half of it
+// for BM_ReferenceLedger, a tenth for BM_OneResultCaseIntoLargeModel).
 //
-// BM_FormattedReadThenChecked/N: the same model as a formatted interface
-// file, read into a fresh working file as READ KIF-FORMATTED reads it (each
-// record got from the file and put), then checked as the command's end
-// checks it. Counters: read_s (the command's own time), check_s and
-// check_to_read (their ratio, much the same at every N).
+// BM_ReadKif/N: a model of N shell elements (N + 3 nodes, each element
+// with its GELREF1, its result points and its stresses of one result case)
+// as a formatted interface file, read into a fresh working file as READ
+// KIF-FORMATTED reads it (each record got from the file and put).
 //
-// Measured (RelWithDebInfo, 8 cores under a load of 20 and more, so the
-// figures spread): check_to_write 1.2 to 2.0 at 10,000 and 100,000 shells
-// against the bare puts (the check reads back every record put, and what
-// each names); check_to_read 0.5 to 1.2 against the READ's own work; one
-// result case into a model of 10,000 or 100,000 shells: check_s 0.9 to
-// 1.0 ms at both.
+// BM_ResultsIntoModel/N: the same model in the working file before the
+// command; the command writes the stresses of a second result case of
+// every element into it, as MERGE or TRANSFORM does: every element and
+// point it names is looked up in the working file, once a distinct number.
+//
+// BM_OneResultCaseIntoLargeModel/N: as above, the command writing the
+// stresses of 1,000 elements: check_s stays the same whatever N is.
+//
+// BM_ReferenceLedger/N: the ledger of another program's output (WRITE
+// ANSYS, WRITE PATRAN) fed as a writer of N nodes and N eight-node elements
+// feeds it (each element naming its material, type, real set and nodes),
+// then settled: ledger_s, and ledger_MB (the growth of the resident size).
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <span>
 
+#include "bench/checktime.h"
 #include "bench/toolkit.h"
 #include "services/references.h"
+#include "services/services.h"
 
 namespace {
 
 using namespace brx;
-using Clock = std::chrono::steady_clock;
 
 void put(std::string_view name, std::initializer_list<float> words) {
     std::array<float, 32> w{};
@@ -95,55 +103,21 @@ long model(long n) {
     return recs;
 }
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-void BM_ModelWrittenThenChecked(benchmark::State& state) {
-    bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
-    const long n = state.range(0);
-    double write = 0, check = 0;
-    long recs = 0;
-    for (auto _ : state) {
-        begin_checked_command();
-        const Clock::time_point t0 = Clock::now();
-        recs = model(n);
-        write = seconds_since(t0);
-        const Clock::time_point t1 = Clock::now();
-        const std::vector<ReferenceProblem> problems = check_written_references();
-        check = seconds_since(t1);
-        if (!problems.empty()) state.SkipWithError(problems.front().what.c_str());
-        state.SetIterationTime(write + check);
-    }
-    state.counters["write_s"] = write;
-    state.counters["check_s"] = check;
-    state.counters["check_to_write"] = check / write;
-    state.counters["records"] = double(recs);
-}
-
-void BM_ResultCaseIntoLargeModel(benchmark::State& state) {
-    bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
-    constexpr long kWritten = 1000;
-    double write = 0, check = 0;
-    for (auto _ : state) {
-        static_cast<void>(model(state.range(0)));
-        begin_checked_command();
-        const Clock::time_point t0 = Clock::now();
-        stresses(2, 1, kWritten);
-        write = seconds_since(t0);
-        const Clock::time_point t1 = Clock::now();
-        const std::vector<ReferenceProblem> problems = check_written_references();
-        check = seconds_since(t1);
-        if (!problems.empty()) state.SkipWithError(problems.front().what.c_str());
-        state.SetIterationTime(write + check);
-    }
-    state.counters["write_s"] = write;
-    state.counters["check_s"] = check;
-    state.counters["records"] = double(kWritten);
+// The peak resident size of the process in MB; set back to what is
+// resident now by reset_peak (where the system allows it).
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double status_mb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return static_cast<double>(std::atol(line.c_str() + std::strlen(field))) / 1024.0;
+    return 0;
 }
 
 // The model of model(N) as a formatted interface file in the scratch
 // folder; its path.
 std::string formatted_model(long n) {
     const std::string path = (scratch().dir / ("model" + std::to_string(n) + ".KIF")).string();
+    if (std::filesystem::exists(path)) return path;
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) std::abort();
     const auto line = [f](const char* name, std::initializer_list<double> v) {
@@ -174,57 +148,102 @@ std::string formatted_model(long n) {
     return path;
 }
 
-void BM_FormattedReadThenChecked(benchmark::State& state) {
+void BM_ReadKif(benchmark::State& state) {
     bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
     const std::string path = formatted_model(state.range(0));
-    double read = 0, check = 0;
-    long recs = 0;
+    reset_peak();
     for (auto _ : state) {
-        bench::open_kin(scratch().dir);
-        begin_checked_command();
-        const Clock::time_point t0 = Clock::now();
-        bench::open_unit(bench::kIn, path, false, true);
-        bench::select(bench::kIn, "FORMATTED", bench::kKin, "KULMEX");
-        recs = bench::read_all(true);
-        if (recio::close(bench::kIn) != 0) std::abort();
-        const int ps = PSEL73(1);
-        if (ps != 0 && ps != 7342) std::abort();
-        read = seconds_since(t0);
-        const Clock::time_point t1 = Clock::now();
-        const std::vector<ReferenceProblem> problems = check_written_references();
-        check = seconds_since(t1);
-        if (!problems.empty()) state.SkipWithError(problems.front().what.c_str());
-        state.SetIterationTime(read + check);
+        const bench::CheckTimes t = bench::time_check(
+            [&] {
+                bench::open_kin(scratch().dir);
+                bench::open_unit(bench::kIn, path, false, true);
+                bench::select(bench::kIn, "FORMATTED", bench::kKin, "KULMEX");
+            },
+            [&] {
+                // As READ copies a superelement (the record copier, its runs of puts).
+                if (MRES73(12) < 0) std::abort();
+                const int ps = PSEL73(1);
+                if (ps != 0 && ps != 7342) std::abort();
+                if (recio::close(bench::kIn) != 0) std::abort();
+            });
+        bench::report_check(state, t);
+        state.SetIterationTime(t.with_check);
     }
-    std::filesystem::remove(path);
-    state.counters["read_s"] = read;
-    state.counters["check_s"] = check;
-    state.counters["check_to_read"] = check / read;
-    state.counters["records"] = double(recs);
+    state.counters["peak_MB"] = status_mb("VmHWM:");
 }
 
-BENCHMARK(BM_ModelWrittenThenChecked)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
-BENCHMARK(BM_ResultCaseIntoLargeModel)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
-BENCHMARK(BM_FormattedReadThenChecked)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
+void BM_ResultsIntoModel(benchmark::State& state) {
+    bench::start_toolkit(scratch().dir, {.nwr = 4096, .lenext = 10000000});
+    const long n = state.range(0), written = state.range(1) > 0 ? state.range(1) : n;
+    reset_peak();
+    for (auto _ : state) {
+        const bench::CheckTimes t = bench::time_check([&] { static_cast<void>(model(n)); },
+                                                      [&] {
+                                                          stresses(2, 1, written);
+                                                          const int ps = PSEL73(1);
+                                                          if (ps != 0 && ps != 7342) std::abort();
+                                                      });
+        bench::report_check(state, t);
+        state.SetIterationTime(t.with_check);
+    }
+    state.counters["records"] = double(written);
+    state.counters["peak_MB"] = status_mb("VmHWM:");
+}
+
+void BM_ReferenceLedger(benchmark::State& state) {
+    const long n = state.range(0);
+    using RK = ReferenceKind;
+    for (auto _ : state) {
+        const double rss = status_mb("VmRSS:");
+        const double c0 = bench::cpu_seconds();
+        ReferenceLedger ledger;
+        ledger.defined(RK::kMaterial, 1);
+        ledger.defined(RK::kElementType, 1);
+        ledger.defined(RK::kRealSet, 1);
+        for (long k = 1; k <= n; ++k) ledger.defined(RK::kNode, k);
+        for (long e = 1; e <= n; ++e) {
+            ledger.defined(RK::kElement, e);
+            ledger.refers(RK::kElement, e, RK::kMaterial, 1);
+            ledger.refers(RK::kElement, e, RK::kElementType, 1);
+            ledger.refers(RK::kElement, e, RK::kRealSet, 1);
+            for (long j = 0; j < 8; ++j) ledger.refers(RK::kElement, e, RK::kNode, (e + 7 * j) % n + 1);
+        }
+        const double grown = status_mb("VmRSS:") - rss;
+        const std::vector<ReferenceProblem> problems = ledger.problems();
+        const double s = bench::cpu_seconds() - c0;
+        if (!problems.empty()) state.SkipWithError(problems.front().what.c_str());
+        state.SetIterationTime(s);
+        state.counters["ledger_s"] = s;
+        state.counters["ledger_MB"] = grown;
+    }
+}
+
+// The large size: BRX_BENCH_ELEMENTS (1,000,000 when not set).
+long large() {
+    const char* v = std::getenv("BRX_BENCH_ELEMENTS");
+    const long n = v ? std::atol(v) : 0;
+    return n > 0 ? n : 1000000;
+}
+
+void register_benchmarks() {
+    const auto each = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    };
+    const long big = large();
+    each(benchmark::RegisterBenchmark("BM_ReadKif", BM_ReadKif)->Arg(std::min(10000L, big))->Arg(big));
+    each(benchmark::RegisterBenchmark("BM_ResultsIntoModel", BM_ResultsIntoModel)
+             ->Args({std::min(10000L, big), 0})
+             ->Args({big, 0}));
+    each(benchmark::RegisterBenchmark("BM_OneResultCaseIntoLargeModel", BM_ResultsIntoModel)
+             ->Args({std::min(10000L, big), 1000})
+             ->Args({std::max(big / 10, 1000L), 1000}));
+    each(benchmark::RegisterBenchmark("BM_ReferenceLedger", BM_ReferenceLedger)->Arg(std::min(10000L, big))->Arg(big / 2));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -71,6 +71,8 @@ long write_file(const fs::path& dir, const std::string& path, bool model) {
     bench::select(bench::kKin, "KULMEX", bench::kOut, "FORMATTED");
     long recs = 0;
     put("IDENT", {5, 1, 1, 3, 0});
+    if (model)
+        for (long k = 1; k <= n + 3; ++k, ++recs) put("GNODE", {5, float(k), float(k), 6, 0});
     for (long e = 1; e <= n; ++e, ++recs)
         put("GELMNT1", {9, float(e), float(e), 24, 0, float(e), float(e + 1), float(e + 2), float(e + 3)});
     for (int c = 1; c <= kCases; ++c, ++recs) put("RDRESREF", {7, float(c), float(c), float(10 * c), 1, 0, 0});

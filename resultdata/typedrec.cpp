@@ -1594,22 +1594,10 @@ namespace {
 // written log with their words.
 PutRunOutcome note_run(std::string_view idgr, std::span<const float> words, std::span<const std::uint32_t> at, int idx,
                        const PointerTableHeader& h, PutRunOutcome out) {
-    if (!rd::log_watches(h.IFTAB)) return out;
+    if (out.put < 1 || !rd::log_watches(h.IFTAB)) return out;
     // The reference value is word 2, word 3 for record type 3 (as put).
-    const std::size_t key = h.record_type() == 3 ? 2 : 1;
-    PutWords w;
-    w.name = idgr;
-    w.nref = 1;
-    w.record_type = h.record_type();
-    for (int k = 0; k < out.put; ++k) {
-        const std::span<const float> rec =
-            words.subspan(at[static_cast<std::size_t>(k)], at[static_cast<std::size_t>(k) + 1] - at[static_cast<std::size_t>(k)]);
-        w.refs[0] = key < rec.size() ? nint(static_cast<double>(rec[key])) : 0;
-        w.singles = rec;
-        const Word count = rec.empty() ? 0 : nint(static_cast<double>(rec[0]));
-        w.length = count >= 1 ? count : static_cast<Word>(rec.size());
-        rd::note_put(h.IFTAB, entry_of(idx), h.IRFTAB, w);
-    }
+    rd::note_run(h.IFTAB, entry_of(idx), h.IRFTAB, idgr, h.record_type(), words,
+                 at.first(static_cast<std::size_t>(out.put) + 1), h.record_type() == 3 ? 3 : 2);
     return out;
 }
 }  // namespace

@@ -35,11 +35,16 @@ WrittenOwner owner_of(Word j, Word saved_under) {
     return saved_under > 0 ? static_cast<WrittenOwner>(saved_under) : -static_cast<WrittenOwner>(j);
 }
 
-void note_put(Word file, Word j, Word saved_under, const PutWords& words) {
+void note_put(Word file, Word j, Word saved_under, PutWords& words) {
     if (!log_watches(file) || j < 1 || j > kMaxDataGroups) return;
-    PutWords w = words;
-    w.name = without_blanks(w.name);
-    log_state().ledger->put(owner_of(j, saved_under), w);
+    words.name = without_blanks(words.name);
+    log_state().ledger->put(owner_of(j, saved_under), words);
+}
+
+void note_run(Word file, Word j, Word saved_under, std::string_view name, int record_type, std::span<const float> words,
+              std::span<const std::uint32_t> at, int ref_word) {
+    if (!log_watches(file) || j < 1 || j > kMaxDataGroups || at.size() < 2) return;
+    log_state().ledger->put_run(owner_of(j, saved_under), without_blanks(name), record_type, words, at, ref_word);
 }
 
 int words_wanted(Word file, Word j, Word saved_under, std::string_view name, int nref, const std::array<Word, 3>& refs,

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -77,6 +78,11 @@ public:
     virtual int words_before(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
                              int position) = 0;
     virtual void put(WrittenOwner owner, const PutWords& words) = 0;
+    // Records of data type NAME put whole one after another (a run of puts
+    // into a data group of one reference value): record K is WORDS[AT[K]
+    // .. AT[K + 1]) from its word 1, its reference value in word REF_WORD.
+    virtual void put_run(WrittenOwner owner, std::string_view name, int record_type, std::span<const float> words,
+                         std::span<const std::uint32_t> at, int ref_word) = 0;
     // The record is removed (DREC73); BEFORE its first words as asked for.
     virtual void removed(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
                          std::span<const float> before) = 0;

@@ -39,7 +39,7 @@ void to_bits(std::vector<std::uint16_t>& low, std::vector<std::uint64_t>& bits) 
 }
 }  // namespace
 
-bool NumberSet::insert(std::uint32_t n) {
+bool NumberSet::insert_found(std::uint32_t n) {
     const std::uint32_t high = n >> 16;
     const auto low = static_cast<std::uint16_t>(n & 0xFFFF);
     Block* b = find(high);
@@ -70,7 +70,7 @@ bool NumberSet::insert(std::uint32_t n) {
     return true;
 }
 
-bool NumberSet::contains(std::uint32_t n) const {
+bool NumberSet::contains_found(std::uint32_t n) const {
     const Block* b = find(n >> 16);
     if (b == nullptr) return false;
     const auto low = static_cast<std::uint16_t>(n & 0xFFFF);
@@ -140,6 +140,12 @@ void NumberSet::merge(const NumberSet& other) {
 
 // ---- What an element of a family may name -------------------------------------------
 
+int nodes_of(int type) {
+    int n = 0, st = 0;
+    ELTNOD(type, n, st);
+    return st == 0 ? n : 0;
+}
+
 namespace {
 
 constexpr std::string_view kStructure = "a material of structure";
@@ -195,16 +201,6 @@ int family_of(int type) {
     return st == 0 ? fam : -1;
 }
 
-// The nodes an element of TYPE has; 0 when its type is not known.
-int nodes_of(int type) {
-    int n = 0, st = 0;
-    ELTNOD(type, n, st);
-    return st == 0 ? n : 0;
-}
-
-// The words of W that the record holds: its count (word 1), within W.
-int words_held(Words w) { return std::min(word_number(w, 1), static_cast<int>(w.size())); }
-
 std::string text(long long n) { return std::to_string(n); }
 std::string label_of(const Target& t) { return std::string(reference_kind_name(t.reference)) + " references"; }
 std::string not_there(const Target& t) { return "names " + a_name(reference_kind_name(t.reference)) + " that is not there"; }
@@ -228,6 +224,30 @@ constexpr int kRuleWords = 1025;  // the words a census rule sees of a record
 
 }  // namespace
 
+Book::Channel& Book::channel_found(int type, int field) {
+    const auto k = static_cast<std::size_t>(type) * 8 + static_cast<std::size_t>(field);
+    if (channel_at.size() <= k) channel_at.resize(std::max(k + 1, naming_types().size() * 8), nullptr);
+    if (channel_at[k] == nullptr) channel_at[k] = &channels[{type, field}];
+    return *channel_at[k];
+}
+
+NumberSet& Book::defined_set(int flat) {
+    const auto k = static_cast<std::size_t>(flat);
+    if (defined_at.size() <= k) defined_at.resize(std::max(k + 1, targets().size() * 32), nullptr);
+    if (defined_at[k] == nullptr) defined_at[k] = &defined[flat];
+    return *defined_at[k];
+}
+
+void Book::forget_look_ups() {
+    channel_at.clear();
+    defined_at.clear();
+    last_fit = {};
+    last_members = nullptr;
+    last_point_set = nullptr;
+    last_types = nullptr;
+    for (auto& [key, c] : channels) c.last_count = nullptr;
+}
+
 bool Book::empty() const {
     return counts.empty() && distinct.empty() && own.empty() && defined.empty() && defined_counts.empty() &&
            element_types.empty() && element_numbers.empty() && case_flags.empty() && codes.empty() &&
@@ -238,57 +258,79 @@ bool Book::empty() const {
 // ---- The roles of data types ---------------------------------------------------------
 
 void Ledger::count_by(CensusRules rules) {
+    // The roles stay by their ids (books index their records by them); the
+    // census rules of each are found anew.
     rules_ = rules;
-    roles_.clear();
-    last_name_.clear();
-    last_role_ = nullptr;
+    for (Role& r : roles_) {
+        r.rules.clear();
+        for (std::size_t k = 0; k < rules_.size(); ++k)
+            if (rules_[k].data_type == r.name) {
+                r.rules.push_back(static_cast<int>(k));
+                if (rules_[k].items != nullptr || rules_[k].distinct > 0) r.keep = std::max(r.keep, kRuleWords);
+            }
+        r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
+    }
 }
 
 const Role& Ledger::role(std::string_view type) {
     if (last_role_ != nullptr && type == last_name_) return *last_role_;
     last_name_.assign(type);
-    auto it = roles_.find(type);
-    if (it == roles_.end()) {
-        Role r;
-        const std::span<const Naming> names = naming_types();
-        for (std::size_t k = 0; k < names.size(); ++k)
-            if (names[k].type == type) r.naming = static_cast<int>(k);
-        const std::span<const Target> ts = targets();
-        int keep = 0;
-        for (std::size_t t = 0; t < ts.size(); ++t)
-            for (std::size_t d = 0; d < ts[t].definers.size(); ++d)
-                if (ts[t].definers[d].type == type) {
-                    r.definers.push_back(flat_definer(t, d));
-                    keep = std::max(keep, ts[t].definers[d].word);
-                }
-        for (std::size_t k = 0; k < rules_.size(); ++k)
-            if (rules_[k].data_type == type) {
-                r.rules.push_back(static_cast<int>(k));
-                if (rules_[k].items != nullptr || rules_[k].distinct > 0) keep = std::max(keep, kRuleWords);
-            }
-        r.text = text_type(type);
-        if (r.text || type == "GELMNT1" || type == "GELREF1" || type == "RDPOINTS" || type == "HIERARCH")
-            keep = kMostWords;
-        if (type == "RDRESREF") keep = std::max(keep, 6);
-        if (type.starts_with("RD")) keep = std::max(keep, 3);
-        if (r.naming >= 0) {
-            const Naming& n = names[static_cast<std::size_t>(r.naming)];
-            keep = std::max({keep, n.key_word, n.definition_word, n.definition_word > 0 ? 5 : 0});
-            for (const Field& f : n.fields)
-                keep = f.layout == Layout::kWord ? std::max(keep, f.word) : kMostWords;
-        }
-        r.keep = keep;
-        r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
-        it = roles_.emplace(last_name_, std::move(r)).first;
+    const auto found = role_ids_.find(type);
+    if (found != role_ids_.end()) {
+        last_role_ = &roles_[static_cast<std::size_t>(found->second)];
+        return *last_role_;
     }
-    last_role_ = &it->second;
+    Role r;
+    r.name.assign(type);
+    r.id = static_cast<int>(roles_.size());
+    const std::span<const Naming> names = naming_types();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        if (names[k].type == type) {
+            r.naming = static_cast<int>(k);
+            r.naming_type = &names[k];
+        }
+    const std::span<const Target> ts = targets();
+    int keep = 0;
+    for (std::size_t t = 0; t < ts.size(); ++t)
+        for (std::size_t d = 0; d < ts[t].definers.size(); ++d)
+            if (ts[t].definers[d].type == type) {
+                r.definers.push_back(flat_definer(t, d));
+                keep = std::max(keep, ts[t].definers[d].word);
+            }
+    for (std::size_t k = 0; k < rules_.size(); ++k)
+        if (rules_[k].data_type == type) {
+            r.rules.push_back(static_cast<int>(k));
+            if (rules_[k].items != nullptr || rules_[k].distinct > 0) keep = std::max(keep, kRuleWords);
+        }
+    r.text = text_type(type);
+    if (r.text || type == "GELMNT1" || type == "GELREF1" || type == "RDPOINTS" || type == "HIERARCH")
+        keep = kMostWords;
+    if (type == "RDRESREF") keep = std::max(keep, 6);
+    if (type.starts_with("RD")) keep = std::max(keep, 3);
+    if (r.naming >= 0) {
+        const Naming& n = names[static_cast<std::size_t>(r.naming)];
+        keep = std::max({keep, n.key_word, n.definition_word, n.definition_word > 0 ? 5 : 0});
+        for (const Field& f : n.fields) keep = f.layout == Layout::kWord ? std::max(keep, f.word) : kMostWords;
+    }
+    r.keep = keep;
+    r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
+    if (r.naming >= 0)
+        for (const Field& f : names[static_cast<std::size_t>(r.naming)].fields) r.field_targets.push_back(target(f.kind));
+    r.special = type == "GELMNT1"    ? Special::kElements
+                : type == "GELREF1"  ? Special::kElementReferences
+                : type == "RDRESREF" ? Special::kCases
+                : type == "RDPOINTS" ? Special::kPoints
+                : type == "HIERARCH" ? Special::kHierarchy
+                                     : Special::kNone;
+    role_ids_.emplace(last_name_, r.id);
+    roles_.push_back(std::move(r));
+    last_role_ = &roles_.back();
     return *last_role_;
 }
 
 // ---- A record into a book ---------------------------------------------------------------
 
-void Ledger::record(Book& b, std::string_view type, Words w, long long length, int sign, bool census) {
-    const Role& r = role(type);
+void Ledger::record(Book& b, const Role& r, std::string_view type, Words w, long long length, int sign, bool census) {
     if (!r.watched) return;
     if (census && !r.rules.empty()) {
         b.counts.resize(rules_.size(), 0);
@@ -309,14 +351,11 @@ void Ledger::record(Book& b, std::string_view type, Words w, long long length, i
     if (r.text && text_lines_checked_ && sign > 0 && !text_lines_hold(type, w))
         b.met.push_back({AccountKind::kCards, "text records", "holds text lines that do not lie as it says",
                          std::string(type) + " " + text(word_number(w, 2)) + " holds text lines that do not lie as it says"});
-    if (!r.definers.empty()) define(b, r, type, w, sign);
-    if (r.naming >= 0) {
-        const std::size_t k = static_cast<std::size_t>(r.naming);
-        name(b, naming_types()[k], r.naming, w, length, sign);
-    }
+    if (!r.definers.empty()) define(b, r, w, sign);
+    if (r.naming >= 0) name(b, r, w, length, sign);
 }
 
-void Ledger::define(Book& b, const Role& r, std::string_view type, Words w, int sign) {
+void Ledger::define(Book& b, const Role& r, Words w, int sign) {
     const std::span<const Target> ts = targets();
     if (defined_anywhere_.empty()) defined_anywhere_.resize(ts.size());
     for (const int flat : r.definers) {
@@ -326,10 +365,11 @@ void Ledger::define(Book& b, const Role& r, std::string_view type, Words w, int 
         const int n = word_number(w, definer.word);
         if (target.dense) {
             if (sign > 0) {
-                b.defined[flat].insert(key_of(n));
-                if (defined_anywhere_[t].insert(key_of(n)) && !namers_.empty()) namers_.erase(namer_key(t, n));
+                b.defined_set(flat).insert(key_of(n));
+                if (namers_kept_ && defined_anywhere_[t].insert(key_of(n)) && !namers_.empty())
+                    namers_.erase(namer_key(t, n));
             } else {
-                b.defined[flat].erase(key_of(n));
+                b.defined_set(flat).erase(key_of(n));
             }
         } else {
             std::map<int, int>& counts = b.defined_counts[flat];
@@ -342,11 +382,19 @@ void Ledger::define(Book& b, const Role& r, std::string_view type, Words w, int 
                 b.codes.erase({flat, n});
         }
     }
-    if (type == "GELMNT1") {
+    if (r.special == Special::kElements) {
         const int element = word_number(w, 3), etype = word_number(w, 4), external = word_number(w, 2);
         if (sign > 0) {
-            b.element_types[etype].insert(key_of(element));
-            element_types_[etype].insert(key_of(element));
+            if (b.last_types == nullptr || b.last_type != etype) {
+                b.last_type = etype;
+                b.last_types = &b.element_types[etype];
+            }
+            b.last_types->insert(key_of(element));
+            if (typed_last_ == nullptr || typed_last_type_ != etype) {
+                typed_last_type_ = etype;
+                typed_last_ = &element_types_[etype];
+            }
+            typed_last_->insert(key_of(element));
             if (!record_number_fits(external) || external < 1)
                 b.met.push_back({AccountKind::kElements, "element numbers", "has a number a 4-byte real does not hold exactly",
                                  "element " + text(external) + " lies outside 1 to " + text(kLargestExactRecordNumber)});
@@ -358,22 +406,29 @@ void Ledger::define(Book& b, const Role& r, std::string_view type, Words w, int 
             element_types_[etype].erase(key_of(element));
             b.element_numbers.erase(key_of(external));
         }
-    } else if (type == "RDRESREF") {
+    } else if (r.special == Special::kCases) {
         const int c = word_number(w, 2);
         if (sign > 0) {
             b.case_flags[c] = word_number(w, 6);
             case_flags_[c] = word_number(w, 6);
+            last_case_ = INT_MIN;
         } else {
             b.case_flags.erase(c);
             case_flags_.erase(c);
+            last_case_ = INT_MIN;
         }
-    } else if (type == "RDPOINTS") {
-        NumberSet& elements = b.points[word_number(w, 2)][result_points(w)];
+    } else if (r.special == Special::kPoints) {
+        const std::pair<int, int> key{word_number(w, 2), result_points(w)};
+        if (b.last_point_set == nullptr || b.last_points != key) {
+            b.last_points = key;
+            b.last_point_set = &b.points[key.first][key.second];
+        }
+        NumberSet& elements = *b.last_point_set;
         if (sign > 0)
             elements.insert(key_of(word_number(w, 3)));
         else
             elements.erase(key_of(word_number(w, 3)));
-    } else if (type == "HIERARCH") {
+    } else if (r.special == Special::kHierarchy) {
         const int h = word_number(w, 2);
         if (sign < 0) {
             b.hierarchy.erase(h);
@@ -386,14 +441,12 @@ void Ledger::define(Book& b, const Role& r, std::string_view type, Words w, int 
     }
 }
 
-int Ledger::known_element_type(int element) const {
-    if (last_type_ != INT_MIN) {
-        const auto it = element_types_.find(last_type_);
-        if (it != element_types_.end() && it->second.contains(key_of(element))) return last_type_;
-    }
-    for (const auto& [type, elements] : element_types_)
+int Ledger::known_element_type(int element) {
+    if (typed_last_ != nullptr && typed_last_->contains(key_of(element))) return typed_last_type_;
+    for (auto& [type, elements] : element_types_)
         if (elements.contains(key_of(element))) {
-            last_type_ = type;
+            typed_last_type_ = type;
+            typed_last_ = &elements;
             return type;
         }
     return INT_MIN;
@@ -402,118 +455,101 @@ int Ledger::known_element_type(int element) const {
 int Ledger::target_index(const Target& t) const { return static_cast<int>(&t - targets().data()); }
 
 void Ledger::refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign) {
-    Book::Channel& c = b.channels[{type, field}];
+    Book::Channel& c = b.channel(type, field);
     if (t.dense) {
         // A number named in a set of bits stays named (see the header).
-        if (sign < 0 || !c.dense.insert(key_of(number))) return;
+        if (sign < 0 || !c.dense.insert(key_of(number)) || !namers_kept_) return;
         const auto ti = static_cast<std::size_t>(target_index(t));
         if (defined_anywhere_.empty()) defined_anywhere_.resize(targets().size());
         if (!defined_anywhere_[ti].contains(key_of(number))) namers_.try_emplace(namer_key(ti, number), namer);
         return;
     }
     if (sign > 0) {
-        Count& e = c.counted[number];
+        if (c.last_count == nullptr || c.last != number) {
+            c.last = number;
+            c.last_count = &c.counted[number];
+        }
+        Count& e = *c.last_count;
         if (e.n == 0) e.first = namer;
         ++e.n;
         return;
     }
     const auto it = c.counted.find(number);
-    if (it != c.counted.end() && --it->second.n <= 0) c.counted.erase(it);
+    if (it == c.counted.end() || --it->second.n > 0) return;
+    if (c.last_count == &it->second) c.last_count = nullptr;
+    c.counted.erase(it);
 }
 
-void Ledger::name(Book& b, const Naming& n, int type, Words w, long long length, int sign) {
-    if (n.type == "GELREF1") {
-        name_element(b, type, w, sign);
+void Ledger::name(Book& b, const Role& r, Words w, long long length, int sign) {
+    const int type = r.naming;
+    const Naming& n = *r.naming_type;
+    if (r.special == Special::kElementReferences) {
+        name_element(b, r, w, sign);
         return;
     }
-    const int key = word_number(w, n.key_word);
-    const int item = n.definition_word > 0 ? word_number(w, 3) : 0;
-    const Namer namer{type, key, item};
-    const int held = std::max(words_held(w), 0);
+    const Namer namer{type, word_number(w, n.key_word), n.definition_word > 0 ? word_number(w, 3) : 0};
     for (std::size_t fi = 0; fi < n.fields.size(); ++fi) {
-        const Field& f = n.fields[fi];
-        const Target* t = target(f.kind);
+        const Target* t = r.field_targets[fi];
         if (t == nullptr) continue;
-        const auto one = [&](int number) { refer(b, type, static_cast<int>(fi), *t, number, namer, sign); };
-        switch (f.layout) {
-        case Layout::kWord: {
-            const int number = word_number(w, f.word);
-            if (!(number == 0 && f.empty == Empty::kAllowed)) one(number);
-            break;
-        }
-        case Layout::kNodes: {
-            // The element's type says how many nodes follow; a type not
-            // known leaves them unchecked (the type is no reference).
-            const int count = std::min(nodes_of(word_number(w, 4)), std::max(held - f.word + 1, 0));
-            for (int k = 0; k < count; ++k) one(word_number(w, f.word + k));
-            break;
-        }
-        case Layout::kMembers:
-            if (word_number(w, 4) != f.when) break;
-            for (int k = f.word; k <= held; ++k)
-                if (const int number = word_number(w, k); number != 0) one(number);
-            break;
-        case Layout::kContributions: {
-            const int count = std::max(word_number(w, 4), 0);
-            for (int k = 0; k < count && f.word + 3 * k <= held; ++k) one(word_number(w, f.word + 3 * k));
-            break;
-        }
-        case Layout::kPerNode: break;  // GELREF1's alone
-        }
+        each_named(n, fi, w, [&](int number) { refer(b, type, static_cast<int>(fi), *t, number, namer, sign); });
     }
     if (n.definition_word > 0) count_values(b, n, type, w, length, sign);
 }
 
-void Ledger::name_element(Book& b, int type, Words w, int sign) {
-    const Naming& n = naming_types()[static_cast<std::size_t>(type)];
+void Ledger::name_element(Book& b, const Role& r, Words w, int sign) {
+    const int type = r.naming;
+    const Naming& n = *r.naming_type;
     const int element = word_number(w, 2);
     const Namer namer{type, element, 0};
-    const int held = std::max(words_held(w), 0);
     const bool sized = word_number(w, 10) != 0;
-    // The lists after word 13, one a word of -1 in 10 to 13, in order.
-    int flagged = 0;
-    for (int k = 10; k <= 13; ++k) flagged += word_number(w, k) == -1 ? 1 : 0;
-    const int per_list = flagged > 0 ? std::max(held - 13, 0) / flagged : 0;
-    int list_at = 14;
     const int etype = known_element_type(element);
     for (std::size_t fi = 0; fi < n.fields.size(); ++fi) {
         const Field& f = n.fields[fi];
-        const Target* t = target(f.kind);
+        const Target* t = r.field_targets[fi];
         if (t == nullptr) continue;
-        const auto one = [&](int number) {
-            if (f.empty != Empty::kByElement) {
-                if (!(number == 0 && f.empty == Empty::kAllowed)) refer(b, type, static_cast<int>(fi), *t, number, namer, sign);
-                return;
-            }
-            // Held against the element's kind when the book is settled.
-            const Book::Fit key{etype != INT_MIN ? etype : element, static_cast<int>(fi), number,
-                                number == 0 && f.kind == "MATE" && sized};
-            std::map<Book::Fit, Count>& fits = etype != INT_MIN ? b.fits : b.unplaced_fits;
-            if (sign > 0) {
-                Count& e = fits[key];
-                if (e.n == 0) e.first = namer;
-                ++e.n;
-            } else if (const auto it = fits.find(key); it != fits.end() && --it->second.n <= 0) {
-                fits.erase(it);
-            }
-        };
-        if (f.layout != Layout::kPerNode || word_number(w, f.word) != -1) {
-            one(word_number(w, f.word));
+        if (f.empty != Empty::kByElement) {
+            each_named(n, fi, w, [&](int number) { refer(b, type, static_cast<int>(fi), *t, number, namer, sign); });
             continue;
         }
-        for (int k = 0; k < per_list; ++k) one(word_number(w, list_at + k));
-        list_at += per_list;
+        // Held against the element's kind when the book is settled.
+        each_named(n, fi, w, [&](int number) {
+            const Book::Fit key{etype != INT_MIN ? etype : element, static_cast<int>(fi), number,
+                                number == 0 && t->reference == ReferenceKind::kMaterial && sized};
+            std::map<Book::Fit, Count>& fits = etype != INT_MIN ? b.fits : b.unplaced_fits;
+            Book::LastFit& last = b.last_fit[fi % b.last_fit.size()];
+            if (sign > 0) {
+                if (etype == INT_MIN || last.count == nullptr || !(last.key == key)) {
+                    Count* c = &fits[key];
+                    if (etype != INT_MIN) last = {key, c};
+                    if (c->n == 0) c->first = namer;
+                    ++c->n;
+                    return;
+                }
+                ++last.count->n;
+            } else if (const auto it = fits.find(key); it != fits.end() && --it->second.n <= 0) {
+                if (last.count == &it->second) last.count = nullptr;
+                fits.erase(it);
+            }
+        });
     }
 }
 
 void Ledger::count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign) {
     const int c = word_number(w, 2), item = word_number(w, 3);
-    const auto flag = case_flags_.find(c);
-    const int kind = flag != case_flags_.end() ? flag->second : (c >= 1 ? -c : INT_MIN);
+    if (c != last_case_) {
+        last_case_ = c;
+        const auto flag = case_flags_.find(c);
+        last_case_kind_ = flag != case_flags_.end() ? flag->second : (c >= 1 ? -c : INT_MIN);
+    }
+    const int kind = last_case_kind_;
     const Book::Group key{type, word_number(w, n.definition_word), n.element_result ? word_number(w, 4) : 0, length - 5,
                           kind};
     if (sign > 0) {
-        Book::Members& m = b.groups[key];
+        if (b.last_members == nullptr || !(b.last_group == key)) {
+            b.last_group = key;
+            b.last_members = &b.groups[key];
+        }
+        Book::Members& m = *b.last_members;
         if (n.element_result) m.elements.insert(key_of(item));
         if (m.count.n == 0) m.count.first = {type, c, item};
         ++m.count.n;
@@ -522,7 +558,9 @@ void Ledger::count_values(Book& b, const Naming& n, int type, Words w, long long
     const auto it = b.groups.find(key);
     if (it == b.groups.end()) return;
     if (n.element_result) it->second.elements.erase(key_of(item));
-    if (--it->second.count.n <= 0) b.groups.erase(it);
+    if (--it->second.count.n > 0) return;
+    if (b.last_members == &it->second) b.last_members = nullptr;
+    b.groups.erase(it);
 }
 
 // ---- Books merged ---------------------------------------------------------------------
@@ -549,19 +587,22 @@ void add_count(Count& into, const Count& from) {
 }  // namespace
 
 void Ledger::merge(Book& into, Book&& from) {
+    into.settled = false;
     if (into.empty()) {
         into = std::move(from);
         from = Book{};
         return;
     }
+    into.forget_look_ups();
     if (into.counts.size() < from.counts.size()) into.counts.resize(from.counts.size(), 0);
     for (std::size_t k = 0; k < from.counts.size(); ++k) into.counts[k] += from.counts[k];
     if (into.distinct.size() < from.distinct.size()) into.distinct.resize(from.distinct.size());
     for (std::size_t k = 0; k < from.distinct.size(); ++k) into.distinct[k].merge(from.distinct[k]);
-    merge_map(into.own, std::move(from.own), [](Book::Keys& a, Book::Keys& f) {
-        a.one.merge(f.one);
-        merge_map(a.more, std::move(f.more), [](NumberSet& x, NumberSet& y) { x.merge(y); });
-    });
+    if (into.own.size() < from.own.size()) into.own.resize(from.own.size());
+    for (std::size_t k = 0; k < from.own.size(); ++k) {
+        into.own[k].one.merge(from.own[k].one);
+        merge_map(into.own[k].more, std::move(from.own[k].more), [](NumberSet& x, NumberSet& y) { x.merge(y); });
+    }
     merge_map(into.defined, std::move(from.defined), [](NumberSet& a, NumberSet& f) { a.merge(f); });
     merge_map(into.defined_counts, std::move(from.defined_counts), [](std::map<int, int>& a, std::map<int, int>& f) {
         for (const auto& [n, c] : f) a[n] += c;
@@ -731,11 +772,26 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         const Target* t = target_of(names[static_cast<std::size_t>(key.first)], key.second);
         const auto ti = static_cast<std::size_t>(target_index(*t));
         if (t->dense) {
+            NumberSet unnamed;  // missing, and not yet named by a record found
             c.dense.for_each([&](std::uint32_t k) {
                 const int n = number_of(k);
-                if (n > 0 && mask_of(ti, n) != 0) return;
+                if ((n > 0 && mask_of(ti, n) != 0) || missing[ti].count(n) != 0) return;
                 const auto it = namers_.find(namer_key(ti, n));
-                missing[ti].try_emplace(n, it != namers_.end() ? it->second : Namer{key.first, INT_MIN, 0});
+                if (it != namers_.end())
+                    missing[ti].emplace(n, it->second);
+                else
+                    unnamed.insert(k);
+            });
+            if (unnamed.empty()) continue;
+            // The records that named them, looked for in the data at hand
+            // (as the problem is to be told, never to find it).
+            std::map<int, Namer> found_namers;
+            if (!namers_kept_)
+                targets_at_hand.find_namers(names[static_cast<std::size_t>(key.first)], key.first, key.second, unnamed,
+                                            found_namers);
+            unnamed.for_each([&](std::uint32_t k) {
+                const auto it = found_namers.find(number_of(k));
+                missing[ti].try_emplace(number_of(k), it != found_namers.end() ? it->second : Namer{key.first, INT_MIN, 0});
             });
         } else {
             for (const auto& [n, count] : c.counted)

@@ -146,6 +146,25 @@ bool WorkingTargets::holds_any(const Target& t) {
     return false;
 }
 
+void WorkingTargets::find_namers(const Naming& n, int type, int field, const NumberSet& numbers,
+                                 std::map<int, Namer>& out) {
+    if (SFIR73(n.type, 0) != 0) return;
+    std::vector<float> w(kFirstRoom, 0.0f);
+    const auto fi = static_cast<std::size_t>(field);
+    std::size_t left = numbers.size();
+    while (left > 0) {
+        FixedText id(8, n.type);
+        int nw = 0, maxnw = kFirstRoom, ierr = 0;
+        GREC73(id, nw, w, maxnw, ierr);
+        if (ierr != 0 && ierr != rc::kLongerThanBuffer && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent) break;
+        const std::span<const float> rec(w.data(), static_cast<std::size_t>(std::clamp(nw, 0, kFirstRoom)));
+        const Namer namer{type, word_number(rec, n.key_word), n.definition_word > 0 ? word_number(rec, 3) : 0};
+        each_named(n, fi, rec, [&](int number) {
+            if (numbers.contains(key_of(number)) && out.try_emplace(number, namer).second) --left;
+        });
+    }
+}
+
 int WorkingTargets::element_type(int number) {
     const std::array<int, 1> r{number};
     return get("GELMNT1", r, 1) == 0 && !got().empty() ? word_number(got(), 4) : -1;
@@ -181,8 +200,12 @@ bool WorkingTargets::hierarchy_under(int number, std::vector<int>& under) {
 WorkingLedger* working_ledger() { return services_state().ledger.get(); }
 
 Book& WorkingLedger::book_of(WrittenOwner owner) {
-    if (owner > 0) settled_.erase(owner);
-    return books_[owner];
+    if (last_book_ == nullptr || owner != last_owner_) {
+        last_owner_ = owner;
+        last_book_ = &books_[owner];
+    }
+    last_book_->settled = false;
+    return *last_book_;
 }
 
 Book* WorkingLedger::book(int superelement) {
@@ -195,23 +218,24 @@ bool WorkingLedger::is_open(WrittenOwner owner, std::string_view name, const std
     return open_.active && open_.owner == owner && open_.refs == refs && open_.name == name;
 }
 
-// Whether the command put the record (NAME, REFS) of book B; CHANGE 1
-// notes it as put, -1 as removed.
-bool WorkingLedger::own(Book& b, std::string_view name, int nref, const std::array<int, 3>& refs, int change) {
-    auto it = b.own.find(name);
-    if (it == b.own.end()) {
+// Whether the command put the record of ROLE with reference values REFS
+// in book B; CHANGE 1 notes it as put, -1 as removed.
+bool WorkingLedger::own(Book& b, const Role& role, int nref, const std::array<int, 3>& refs, int change) {
+    const auto id = static_cast<std::size_t>(role.id);
+    if (b.own.size() <= id) {
         if (change <= 0) return false;
-        it = b.own.try_emplace(std::string(name)).first;
+        b.own.resize(id + 1);
     }
-    NumberSet* set = &it->second.one;
+    Book::Keys& keys = b.own[id];
+    NumberSet* set = &keys.one;
     std::uint32_t last = key_of(refs[0]);
     if (nref >= 2) {
         const std::pair<int, int> head{refs[0], nref == 3 ? refs[1] : 0};
         last = key_of(refs[static_cast<std::size_t>(nref - 1)]);
-        auto m = it->second.more.find(head);
-        if (m == it->second.more.end()) {
+        auto m = keys.more.find(head);
+        if (m == keys.more.end()) {
             if (change <= 0) return false;
-            m = it->second.more.try_emplace(head).first;
+            m = keys.more.try_emplace(head).first;
         }
         set = &m->second;
     }
@@ -224,8 +248,8 @@ void WorkingLedger::finish_open() {
     if (!open_.active) return;
     open_.active = false;
     Book& b = book_of(open_.owner);
-    ledger_.record(b, open_.name, open_.words, open_.length, 1, true);
-    static_cast<void>(own(b, open_.name, open_.nref, open_.refs, 1));
+    ledger_.record(b, *open_role_, open_.name, open_.words, open_.length, 1, true);
+    static_cast<void>(own(b, *open_role_, open_.nref, open_.refs, 1));
 }
 
 int WorkingLedger::words_before(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
@@ -236,7 +260,7 @@ int WorkingLedger::words_before(WrittenOwner owner, std::string_view name, int n
     if (position > 0 && is_open(owner, name, refs) && position == open_.next) return 0;
     if (position == 0) {
         finish_open();
-        if (!own(book_of(owner), name, nref, refs, 0)) return 0;
+        if (!own(book_of(owner), r, nref, refs, 0)) return 0;
     }
     return r.keep;
 }
@@ -247,16 +271,23 @@ namespace {
 void take_values(const PutWords& w, std::vector<float>& out, std::size_t at, std::size_t most) {
     const std::size_t n = w.doubles.empty() ? w.singles.size() : w.doubles.size();
     if (at >= most) return;
-    const std::size_t end = std::min(at + n, most);
-    if (out.size() < end) out.resize(end, 0.0f);
-    for (std::size_t k = at; k < end; ++k) {
-        if (!w.doubles.empty()) {
-            // A number beyond single precision is no number a record names.
-            const double v = w.doubles[k - at];
-            out[k] = std::fabs(v) < 3.0e38 ? static_cast<float>(v) : 0.0f;
-        } else {
-            out[k] = w.singles[k - at];
+    const std::size_t count = std::min(n, most - at);
+    if (out.size() < at) out.resize(at, 0.0f);
+    if (w.doubles.empty()) {
+        const float* from = w.singles.data();
+        if (at == out.size()) {
+            out.insert(out.end(), from, from + count);
+            return;
         }
+        if (out.size() < at + count) out.resize(at + count);
+        std::copy(from, from + count, out.begin() + static_cast<std::ptrdiff_t>(at));
+        return;
+    }
+    if (out.size() < at + count) out.resize(at + count);
+    for (std::size_t k = 0; k < count; ++k) {
+        // A number beyond single precision is no number a record names.
+        const double v = w.doubles[k];
+        out[at + k] = std::fabs(v) < 3.0e38 ? static_cast<float>(v) : 0.0f;
     }
 }
 }  // namespace
@@ -268,6 +299,7 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
     const std::size_t n = w.doubles.empty() ? w.singles.size() : w.doubles.size();
     if (w.fresh) {
         finish_open();
+        open_role_ = &r;
         open_.active = true;
         open_.owner = owner;
         open_.name.assign(w.name);
@@ -290,13 +322,43 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
     finish_open();
     if (w.before.empty() && w.position > 1) return;
     Book& b = book_of(owner);
-    const bool mine = own(b, w.name, w.nref, w.refs, 0);
+    const bool mine = own(b, r, w.nref, w.refs, 0);
     std::vector<float> now(w.before.begin(), w.before.end());
-    if (mine && !w.before.empty())
-        ledger_.record(b, w.name, w.before, word_number(w.before, 1), -1, true);
+    if (mine && !w.before.empty()) ledger_.record(b, r, w.name, w.before, word_number(w.before, 1), -1, true);
     if (w.position >= 1) take_values(w, now, static_cast<std::size_t>(w.position - 1), keep);
-    ledger_.record(b, w.name, now, w.length, 1, mine);
-    if (!mine) static_cast<void>(own(b, w.name, w.nref, w.refs, 1));
+    ledger_.record(b, r, w.name, now, w.length, 1, mine);
+    if (!mine) static_cast<void>(own(b, r, w.nref, w.refs, 1));
+}
+
+void WorkingLedger::put_run(WrittenOwner owner, std::string_view name, int record_type, std::span<const float> words,
+                            std::span<const std::uint32_t> at, int ref_word) {
+    const Role& r = ledger_.role(name);
+    if (!r.watched) return;
+    finish_open();
+    Book& b = book_of(owner);
+    const auto keep = static_cast<std::size_t>(std::max(r.keep, 1));
+    const auto record = [&](std::size_t k) { return words.subspan(at[k], at[k + 1] - at[k]); };
+    std::array<int, 3> refs{};
+    const std::size_t n = at.size() - 1;
+    // Every record but the last whole; the last held open, as a put's (the
+    // pieces of a record that grows may follow it).
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const std::span<const float> rec = record(k);
+        const int count = word_number(rec, 1);
+        ledger_.record(b, r, name, rec.first(std::min(rec.size(), keep)), count >= 1 ? count : static_cast<long long>(rec.size()),
+                       1, true);
+        refs[0] = word_number(rec, ref_word);
+        static_cast<void>(own(b, r, 1, refs, 1));
+    }
+    PutWords w;
+    w.name = name;
+    w.nref = 1;
+    w.record_type = record_type;
+    w.singles = record(n - 1);
+    w.refs[0] = word_number(w.singles, ref_word);
+    const int count = word_number(w.singles, 1);
+    w.length = count >= 1 ? count : static_cast<long long>(w.singles.size());
+    put(owner, w);
 }
 
 void WorkingLedger::removed(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
@@ -305,8 +367,8 @@ void WorkingLedger::removed(WrittenOwner owner, std::string_view name, int nref,
     if (!r.watched) return;
     finish_open();
     Book& b = book_of(owner);
-    if (!own(b, name, nref, refs, -1) || before.empty()) return;
-    ledger_.record(b, name, before, word_number(before, 1), -1, true);
+    if (!own(b, r, nref, refs, -1) || before.empty()) return;
+    ledger_.record(b, r, name, before, word_number(before, 1), -1, true);
 }
 
 void WorkingLedger::saved(Word j, int superelement) {
@@ -316,6 +378,7 @@ void WorkingLedger::saved(Word j, int superelement) {
     if (it == books_.end()) return;
     Book from = std::move(it->second);
     books_.erase(it);
+    last_book_ = nullptr;
     ledger_.merge(book_of(superelement), std::move(from));
 }
 
@@ -323,6 +386,7 @@ void WorkingLedger::gone(Word j) {
     const WrittenOwner pending = -static_cast<WrittenOwner>(j);
     if (open_.active && open_.owner == pending) open_.active = false;
     books_.erase(pending);
+    last_book_ = nullptr;
 }
 
 void WorkingLedger::settle_into(const std::vector<int>& superelements, std::vector<ReferenceProblem>& out) {
@@ -341,10 +405,8 @@ void WorkingLedger::settle_into(const std::vector<int>& superelements, std::vect
         }
     };
     std::vector<int> to_settle;
-    for (const int s : which) {
-        const auto it = settled_.find(s);
-        if (it == settled_.end()) to_settle.push_back(s);
-    }
+    for (const int s : which)
+        if (!books_[s].settled) to_settle.push_back(s);
     if (!to_settle.empty()) {
         // Counts a run of puts still holds back go onto the file first.
         if (const int st = put_back_table_counts(); st < 0) {
@@ -361,22 +423,24 @@ void WorkingLedger::settle_into(const std::vector<int>& superelements, std::vect
                 return;
             }
             for (const int s : to_settle) {
+                Book& b = books_[s];
                 int iref = s, st = 0;
                 CSEL73(iref, st);
                 // A superelement no longer there (saved, then given up by
                 // the command itself) holds nothing the command leaves.
                 if (st < 0 || st == rc::kReferenceNotFound || iref != s) {
-                    settled_[s] = {};
-                    continue;
+                    b.problems.clear();
+                } else {
+                    WorkingTargets targets;
+                    b.problems = ledger_.settle(b, targets);
                 }
-                WorkingTargets targets;
-                settled_[s] = ledger_.settle(books_[s], targets);
+                b.settled = true;
             }
         });
     }
     for (const int s : which) {
-        const auto it = settled_.find(s);
-        if (it != settled_.end()) named(s, it->second);
+        const Book& b = books_[s];
+        if (b.settled) named(s, b.problems);
     }
 }
 

@@ -199,12 +199,6 @@ const Naming* naming(std::string_view type) {
     return nullptr;
 }
 
-int word_number(std::span<const float> words, int word) {
-    if (word < 1 || static_cast<std::size_t>(word) > words.size()) return 0;
-    const double v = words[static_cast<std::size_t>(word - 1)];
-    return std::fabs(v) < 2147483647.0 ? static_cast<int>(std::lround(v)) : 0;
-}
-
 int result_points(std::span<const float> w) {
     // Word 7: layers x 10000 + points x 100 + points across; from word 10
     // the entries, each -1 alone (a point of no values) or a number and
@@ -251,11 +245,6 @@ std::string a_name(std::string_view name) {
     // ("a unit vector": a vowel that sounds as a consonant.)
     const bool vowel = !name.empty() && std::string_view("aeio").find(name[0]) != std::string_view::npos;
     return (vowel ? "an " : "a ") + std::string(name);
-}
-
-int flat_definer(std::size_t target, std::size_t definer) { return static_cast<int>(target * 32 + definer); }
-std::pair<std::size_t, std::size_t> definer_of(int flat) {
-    return {static_cast<std::size_t>(flat / 32), static_cast<std::size_t>(flat % 32)};
 }
 
 }  // namespace refs

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -23,8 +24,12 @@ bool log_watches(Word file);
 // The owner of a record of directory entry J whose table is saved under
 // superelement SAVED_UNDER (0: not saved).
 WrittenOwner owner_of(Word j, Word saved_under);
-// A put that succeeded on FILE into entry J (see WrittenLedger::put).
-void note_put(Word file, Word j, Word saved_under, const PutWords& words);
+// A put that succeeded on FILE into entry J (see WrittenLedger::put); its
+// name is taken without blanks.
+void note_put(Word file, Word j, Word saved_under, PutWords& words);
+// The records of a run of puts (see WrittenLedger::put_run).
+void note_run(Word file, Word j, Word saved_under, std::string_view name, int record_type, std::span<const float> words,
+              std::span<const std::uint32_t> at, int ref_word);
 // How many first words of the record the ledger asks for before values
 // are put into it at POSITION (0: before it is removed).
 int words_wanted(Word file, Word j, Word saved_under, std::string_view name, int nref, const std::array<Word, 3>& refs,

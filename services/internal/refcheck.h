@@ -22,6 +22,7 @@
 #include <array>
 #include <climits>
 #include <compare>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -107,7 +108,18 @@ const Naming* naming(std::string_view type);
 
 // The number of a record word (nearest whole number; 0 beyond the record
 // or beyond a 4-byte integer).
-int word_number(std::span<const float> words, int word);
+[[gnu::always_inline]] inline int word_number(std::span<const float> words, int word) {
+    if (word < 1 || static_cast<std::size_t>(word) > words.size()) return 0;
+    const float v = words[static_cast<std::size_t>(word - 1)];
+    // A whole number (nearly every word asked for) needs no rounding.
+    if (v > -2147483520.0f && v < 2147483520.0f) {
+        const int t = static_cast<int>(v);
+        if (static_cast<float>(t) == v) return t;
+        const double d = v;
+        return static_cast<int>(d < 0 ? d - 0.5 : d + 0.5);
+    }
+    return 0;
+}
 // The result points of an RDPOINTS record that hold values: its entries
 // (word 7: layers x 10000 + points x 100 + points across) but those of -1.
 int result_points(std::span<const float> words);
@@ -118,17 +130,104 @@ bool text_lines_hold(std::string_view type, std::span<const float> w);
 // "a" or "an" with NAME.
 std::string a_name(std::string_view name);
 
+// The nodes an element of TYPE has; 0 when its type is not known.
+int nodes_of(int type);
+
+// F(number) for each number record W (word 1, its count, at [0]) names
+// through field FI of naming type N, as the field lies: 0 where the field
+// lets it name nothing passed over (GELREF1's material and sections, held
+// against the element's kind, come with their 0).
+template <class F>
+void each_named(const Naming& n, std::size_t fi, std::span<const float> w, F&& f) {
+    const Field& fd = n.fields[fi];
+    const int held = std::max(std::min(word_number(w, 1), static_cast<int>(w.size())), 0);
+    const auto one = [&](int number) {
+        if (!(number == 0 && fd.empty == Empty::kAllowed)) f(number);
+    };
+    switch (fd.layout) {
+    case Layout::kWord: one(word_number(w, fd.word)); break;
+    case Layout::kPerNode: {
+        if (word_number(w, fd.word) != -1) {
+            one(word_number(w, fd.word));
+            break;
+        }
+        // The lists after word 13, one a word of -1 in 10 to 13, in order.
+        int flagged = 0, before = 0;
+        for (int k = 10; k <= 13; ++k)
+            if (word_number(w, k) == -1) {
+                ++flagged;
+                before += k < fd.word ? 1 : 0;
+            }
+        const int per_list = std::max(held - 13, 0) / flagged;
+        for (int k = 0; k < per_list; ++k) one(word_number(w, 14 + per_list * before + k));
+        break;
+    }
+    case Layout::kNodes: {
+        // The element's type says how many nodes follow; a type not known
+        // leaves them unchecked (the type is no reference).
+        const int count = std::min(nodes_of(word_number(w, 4)), std::max(held - fd.word + 1, 0));
+        for (int k = 0; k < count; ++k) f(word_number(w, fd.word + k));
+        break;
+    }
+    case Layout::kMembers:
+        if (word_number(w, 4) != fd.when) break;
+        for (int k = fd.word; k <= held; ++k)
+            if (const int number = word_number(w, k); number != 0) f(number);
+        break;
+    case Layout::kContributions: {
+        const int count = std::max(word_number(w, 4), 0);
+        for (int k = 0; k < count && fd.word + 3 * k <= held; ++k) f(word_number(w, fd.word + 3 * k));
+        break;
+    }
+    }
+}
+
 // ---- Sets of numbers ---------------------------------------------------------------------
 
 // Numbers (of 32 bits) in blocks of 65,536: a block holds its numbers as a
-// sorted list while it has few, as 8 KB of bits once it has many, so that
-// a set costs about two bytes a number when they are spread and one bit a
-// number when they run densely.
+// sorted list while it has a few (64 at most), as 8 KB of bits once it has
+// more, so that a set costs a few bytes a number when they are spread far
+// apart and one bit a number when they run densely; a number put into the
+// block used last takes no search.
 class NumberSet {
 public:
     // True when N was not in the set.
-    bool insert(std::uint32_t n);
-    bool contains(std::uint32_t n) const;
+    bool insert(std::uint32_t n) {
+        // The block used last, its bits, or its list where N comes after
+        // its last number (numbers put in order): no search.
+        if (last_ < blocks_.size()) {
+            Block& b = blocks_[last_];
+            if (b.high == (n >> 16)) {
+                const auto low = static_cast<std::uint16_t>(n & 0xFFFF);
+                if (!b.bits.empty()) {
+                    std::uint64_t& w = b.bits[low >> 6];
+                    const std::uint64_t m = 1ULL << (low & 63);
+                    if ((w & m) != 0) return false;
+                    w |= m;
+                    ++b.count;
+                    ++size_;
+                    return true;
+                }
+                if ((b.low.empty() || low > b.low.back()) && b.low.size() < kListMost) {
+                    b.low.push_back(low);
+                    ++b.count;
+                    ++size_;
+                    return true;
+                }
+            }
+        }
+        return insert_found(n);
+    }
+    bool contains(std::uint32_t n) const {
+        if (last_ < blocks_.size()) {
+            const Block& b = blocks_[last_];
+            if (b.high == (n >> 16) && !b.bits.empty()) {
+                const auto low = static_cast<std::uint16_t>(n & 0xFFFF);
+                return (b.bits[low >> 6] & (1ULL << (low & 63))) != 0;
+            }
+        }
+        return contains_found(n);
+    }
     // True when N was in the set.
     bool erase(std::uint32_t n);
     std::size_t size() const { return size_; }
@@ -150,7 +249,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kListMost = 4096;
+    static constexpr std::size_t kListMost = 64;
+    bool insert_found(std::uint32_t n);
+    bool contains_found(std::uint32_t n) const;
     struct Block {
         std::uint32_t high = 0;
         std::uint32_t count = 0;
@@ -168,6 +269,15 @@ private:
 inline std::uint32_t key_of(int n) { return static_cast<std::uint32_t>(n); }
 inline int number_of(std::uint32_t k) { return static_cast<int>(k); }
 
+// The record that names a number, for the message: its naming data type
+// (an index of naming_types(); -1 none kept), its first reference value and
+// a result's node or element.
+struct Namer {
+    int type = -1;
+    int key = 0;
+    int item = 0;
+};
+
 // ---- What the data at hand define besides the books ----------------------------------
 
 class Targets {
@@ -178,6 +288,11 @@ public:
     virtual void definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) = 0;
     // Whether the data hold any item of target T at all.
     virtual bool holds_any(const Target& t) = 0;
+    // The first record of naming type N (of naming_types(), index TYPE)
+    // that names each of NUMBERS through field FIELD, into OUT (a number no
+    // record is found for is left out).
+    virtual void find_namers(const Naming& n, int type, int field, const NumberSet& numbers,
+                             std::map<int, Namer>& out) = 0;
     // The element type of element NUMBER (GELMNT1 word 4); -1 none.
     virtual int element_type(int number) = 0;
     // The codes of result definition NUMBER of data type TYPE (word 3); -1 none.
@@ -198,6 +313,7 @@ public:
         masks.assign(numbers.size(), 0);
     }
     bool holds_any(const Target&) override { return false; }
+    void find_namers(const Naming&, int, int, const NumberSet&, std::map<int, Namer>&) override {}
     int element_type(int) override { return -1; }
     int definition_codes(std::string_view, int) override { return -1; }
     int alternative_points(int, int) override { return -1; }
@@ -206,15 +322,6 @@ public:
 };
 
 // ---- The books ------------------------------------------------------------------------
-
-// The record that names a number, for the message: its naming data type
-// (an index of naming_types(); -1 none kept), its first reference value and
-// a result's node or element.
-struct Namer {
-    int type = -1;
-    int key = 0;
-    int item = 0;
-};
 
 // A number named or defined with a count, and the first record that named it.
 struct Count {
@@ -229,14 +336,15 @@ struct Book {
     // distinct values of a DISTINCT rule.
     std::vector<long long> counts;
     std::vector<std::set<float>> distinct;
-    // The records put, by data type and reference values (records of a
-    // data group of one reference value, or numbered in its group, by
-    // that; of two or three by the values but the last).
+    // The records put, by the ledger's role of their data type and their
+    // reference values (records of a data group of one reference value, or
+    // numbered in its group, by that; of two or three by the values but
+    // the last).
     struct Keys {
         NumberSet one;
         std::map<std::pair<int, int>, NumberSet> more;
     };
-    std::map<std::string, Keys, std::less<>> own;
+    std::vector<Keys> own;
     // Definitions: by definer (a flat index over the targets' definers), a
     // set of its numbers (dense and keyed targets) or counts.
     std::map<int, NumberSet> defined;
@@ -251,6 +359,8 @@ struct Book {
     struct Channel {
         NumberSet dense;
         std::map<int, Count> counted;
+        int last = INT_MIN;  // the number counted last, and its count
+        Count* last_count = nullptr;
     };
     std::map<std::pair<int, int>, Channel> channels;
     // The references of an element that must fit its kind (GELREF1's
@@ -284,7 +394,34 @@ struct Book {
     // What the records showed as they were put: text records whose lines
     // do not lie as they say, element numbers twice or out of range.
     std::vector<ReferenceProblem> met;
+    // What settling the book found, while it is as it was then.
+    bool settled = false;
+    std::vector<ReferenceProblem> problems;
 
+    // Look-ups kept for the records that follow: pointers into the maps
+    // above (whose nodes stay where they are), the entry used last of each.
+    std::vector<Channel*> channel_at;  // by naming type x 8 + field
+    std::vector<NumberSet*> defined_at;  // by flat definer
+    struct LastFit {
+        Fit key{};
+        Count* count = nullptr;
+    };
+    std::array<LastFit, 8> last_fit{};  // by GELREF1 field
+    Group last_group{};
+    Members* last_members = nullptr;
+    std::pair<int, int> last_points{};
+    NumberSet* last_point_set = nullptr;
+    int last_type = INT_MIN;
+    NumberSet* last_types = nullptr;
+
+    Channel& channel(int type, int field) {
+        const auto k = static_cast<std::size_t>(type) * 8 + static_cast<std::size_t>(field);
+        if (k < channel_at.size() && channel_at[k] != nullptr) return *channel_at[k];
+        return channel_found(type, field);
+    }
+    Channel& channel_found(int type, int field);
+    NumberSet& defined_set(int flat);
+    void forget_look_ups();
     bool empty() const;
 };
 
@@ -292,7 +429,16 @@ struct Book {
 using Words = std::span<const float>;
 
 // What the ledger keeps of a data type.
+// The data types whose records the ledger keeps more of than their
+// references and definitions.
+enum class Special : std::uint8_t { kNone, kElements, kElementReferences, kCases, kPoints, kHierarchy };
+
 struct Role {
+    std::string name;                // the data type
+    const Naming* naming_type = nullptr;
+    Special special = Special::kNone;
+    std::vector<const Target*> field_targets;  // by field of its naming type (null: none)
+    int id = 0;                      // of the ledger's roles
     int naming = -1;                 // of naming_types()
     std::vector<int> definers;       // flat definer indices
     std::vector<int> rules;          // the ledger's census rules of the type
@@ -316,12 +462,21 @@ public:
     // Whether text records are held to their lines (off for a file whose
     // text lines are not numbers handed to the ledger).
     void set_text_lines_checked(bool on) { text_lines_checked_ = on; }
+    // Whether the records that name a node, an element ... first are kept
+    // as they are put, where no record defined the number yet (on for a
+    // file of its own); else they are found when a number is missing, in
+    // the data at hand (Targets::find_namers).
+    void set_namers_kept(bool on) { namers_kept_ = on; }
     const Role& role(std::string_view type);
 
     // Record WORDS of TYPE (the first words of it, LENGTH words long) put
     // into BOOK (SIGN 1), or taken back (SIGN -1). CENSUS: it counts (a
     // record the command made, not one it wrote over).
-    void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census);
+    void record(Book& book, const Role& role, std::string_view type, Words words, long long length, int sign,
+                bool census);
+    void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census) {
+        record(book, role(type), type, words, length, sign, census);
+    }
     // Book FROM merged into INTO (FROM is left empty).
     void merge(Book& into, Book&& from);
 
@@ -335,17 +490,19 @@ private:
         int target;
         int definer;  // within the target
     };
-    void define(Book& b, const Role& r, std::string_view type, Words w, int sign);
-    void name(Book& b, const Naming& n, int type, Words w, long long length, int sign);
-    void name_element(Book& b, int type, Words w, int sign);
+    void define(Book& b, const Role& r, Words w, int sign);
+    void name(Book& b, const Role& r, Words w, long long length, int sign);
+    void name_element(Book& b, const Role& r, Words w, int sign);
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
     void count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign);
-    int known_element_type(int element) const;
+    int known_element_type(int element);
     int target_index(const Target& t) const;
 
     CensusRules rules_;
     bool text_lines_checked_ = true;
-    std::map<std::string, Role, std::less<>> roles_;
+    bool namers_kept_ = true;
+    std::map<std::string, int, std::less<>> role_ids_;
+    std::deque<Role> roles_;  // by id (a deque: a role stays where it is)
     std::string last_name_;
     const Role* last_role_ = nullptr;
     // Across the books: numbers of dense targets defined (a naming record
@@ -354,13 +511,17 @@ private:
     std::vector<NumberSet> defined_anywhere_;  // by target
     std::unordered_map<std::uint64_t, Namer> namers_;
     std::map<int, NumberSet> element_types_;
-    mutable int last_type_ = INT_MIN;
+    int typed_last_type_ = INT_MIN;  // the element type found last, and its elements
+    NumberSet* typed_last_ = nullptr;
     std::map<int, int> case_flags_;
+    int last_case_ = INT_MIN, last_case_kind_ = INT_MIN;  // the result case looked up last
 };
 
 // The flat index of definer D of target T, and back.
-int flat_definer(std::size_t target, std::size_t definer);
-std::pair<std::size_t, std::size_t> definer_of(int flat);
+inline int flat_definer(std::size_t target, std::size_t definer) { return static_cast<int>(target * 32 + definer); }
+inline std::pair<std::size_t, std::size_t> definer_of(int flat) {
+    return {static_cast<std::size_t>(flat) / 32, static_cast<std::size_t>(flat) % 32};
+}
 
 }  // namespace brx::refs
 
@@ -377,6 +538,7 @@ class WorkingTargets final : public Targets {
 public:
     void definers(const Target& t, std::span<const int> numbers, std::vector<std::uint32_t>& masks) override;
     bool holds_any(const Target& t) override;
+    void find_namers(const Naming& n, int type, int field, const NumberSet& numbers, std::map<int, Namer>& out) override;
     int element_type(int number) override;
     int definition_codes(std::string_view type, int number) override;
     int alternative_points(int alt, int element) override;
@@ -408,9 +570,12 @@ private:
 // last held open for the pieces that may follow it.
 class WorkingLedger final : public WrittenLedger {
 public:
+    WorkingLedger() { ledger_.set_namers_kept(false); }
     int words_before(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
                      int position) override;
     void put(WrittenOwner owner, const PutWords& words) override;
+    void put_run(WrittenOwner owner, std::string_view name, int record_type, std::span<const float> words,
+                 std::span<const std::uint32_t> at, int ref_word) override;
     void removed(WrittenOwner owner, std::string_view name, int nref, const std::array<int, 3>& refs,
                  std::span<const float> before) override;
     void saved(Word j, int superelement) override;
@@ -439,15 +604,18 @@ private:
     };
     void finish_open();
     bool is_open(WrittenOwner owner, std::string_view name, const std::array<int, 3>& refs) const;
+    // The book of OWNER, as one about to change (its settling void).
     Book& book_of(WrittenOwner owner);
-    bool own(Book& b, std::string_view name, int nref, const std::array<int, 3>& refs, int change);
+    bool own(Book& b, const Role& role, int nref, const std::array<int, 3>& refs, int change);
     // Settles the books of SUPERELEMENTS (all when empty) into OUT.
     void settle_into(const std::vector<int>& superelements, std::vector<ReferenceProblem>& out);
 
     Ledger ledger_;
     std::map<WrittenOwner, Book> books_;
     Open open_;
-    std::map<int, std::vector<ReferenceProblem>> settled_;  // by superelement, until its book changes
+    const Role* open_role_ = nullptr;
+    WrittenOwner last_owner_ = 0;  // the book found last
+    Book* last_book_ = nullptr;
 };
 
 // The running command's ledger; nullptr when no checked command runs.

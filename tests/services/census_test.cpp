@@ -98,7 +98,7 @@ TEST_F(Census, WorkingFileByRecordWordAndFunction) {
     EXPECT_EQ(status, kNotCounted);
     std::vector<std::string> problems;
     for (const ReferenceProblem& p : check_written_references()) problems.push_back(p.what);
-    EXPECT_EQ(problems, std::vector<std::string>{"a GSETMEMB record names node 2"});
+    EXPECT_EQ(problems, std::vector<std::string>{"GSETMEMB 1 names node 2"});
 }
 
 TEST_F(Census, FormattedFileCountsAsTheWorkingFile) {
