@@ -504,6 +504,7 @@
 #include <unistd.h>
 
 #include "base/btree.h"
+#include "bench/checktime.h"
 #include "bench/spawn.h"
 #include "bench/toolkit.h"
 #include "convert/ansys/ansys.h"
@@ -836,6 +837,17 @@ void ReadAnsys(benchmark::State& state) {
     state.SetLabel(shell ? "shell" : "solid");
     timed(state, shell ? "ReadAnsys/shell" : "ReadAnsys/solid", a.text.size(), read_archive,
           [&] { prepare_read(a, shell ? a.shell : a.solid); });
+}
+
+// ReadAnsys/shell with its check as the program runs it and with a ledger
+// that keeps nothing, in turns (bench/checktime.h).
+void ReadAnsysCheck(benchmark::State& state) {
+    const Archive& a = archive(static_cast<int>(state.range(0)));
+    start_toolkit(a.dir.dir, {4096, 10000000});
+    for (auto _ : state) {
+        const bench::CheckTimes t = bench::time_check([&] { prepare_read(a, a.shell); }, read_archive);
+        bench::report_check(state, t);
+    }
 }
 
 // ReadAnsys/shell of the sparse archive.
@@ -1309,6 +1321,7 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("ParseFile", ParseFile)->Arg(s));
         args(benchmark::RegisterBenchmark("ReadAnsys", ReadAnsys)->Args({s, 0}));
         args(benchmark::RegisterBenchmark("ReadAnsys", ReadAnsys)->Args({s, 1}));
+        benchmark::RegisterBenchmark("ReadAnsysCheck", ReadAnsysCheck)->Arg(s)->Unit(benchmark::kMillisecond)->Iterations(1);
         args(benchmark::RegisterBenchmark("ParseSparse", ParseSparse)->Arg(s));
         args(benchmark::RegisterBenchmark("ReadSparse", ReadSparse)->Arg(s));
         args(benchmark::RegisterBenchmark("NodeIndex", NodeIndex)->Args({s, 0}));

@@ -243,8 +243,12 @@ std::string short_definition_file(long n) {
     line("IDENT", {1, 1, 0, 0});
     for (long i = 1; i <= n; ++i) line("GNODE", {double(i), double(i), 6, 0});
     for (long i = 1; i <= n; ++i) line("GCOORD", {double(i), 0.5 * double(i), 0.25, 0});
-    for (int c = 1; c <= 2; ++c) line("RDRESREF", {8, double(c), 1, 10.0 * c, 1, 0, 0, 0});
-    line("RDNODRES", {5, 1, 2, 1, 2});
+    for (int c = 1; c <= 2; ++c) {
+        line("RDRESREF", {8, double(c), 1, 10.0 * c});
+        line("", {1, 0, 0, 0});
+    }
+    line("RDNODRES", {5, 1, 2, 1});
+    line("", {2});
     line("RVNODDIS", {-4, 2, 2, 100});
     for (int c = 1; c <= 2; ++c)
         for (long i = 1; i <= n; ++i) {

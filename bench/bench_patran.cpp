@@ -99,6 +99,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/checktime.h"
 #include "bench/toolkit.h"
 #include "convert/patran/layout.h"
 #include "convert/patran/patran.h"
@@ -236,6 +237,28 @@ void BM_ReadPatran(benchmark::State& state) {
         state.ResumeTiming();
     }
     finish(state, m.bytes);
+}
+
+// READ PATRAN with its check as the program runs it and with a ledger that
+// keeps nothing, in turns (bench/checktime.h): check_s, its share of the
+// READ's processor time.
+void BM_ReadPatranCheck(benchmark::State& state) {
+    Model& m = model();
+    start_toolkit(m.dir.dir, {4096, 10000000});
+    for (auto _ : state) {
+        const bench::CheckTimes t = bench::time_check(
+            [&] {
+                open_kin(m.dir.dir);
+                select(kKin, "KULMEX", kKin, "KULMEX");
+                open_unit(kIn, m.path, false, true);
+            },
+            [&] {
+                patran::ReadSettings s;
+                if (patran::read_neutral_file(kIn, s) != 0) std::abort();
+                (void)recio::close(kIn);
+            });
+        bench::report_check(state, t);
+    }
 }
 
 // The bare write: as many numbers in the same card layout through to_chars.
@@ -385,6 +408,7 @@ void BM_ReadPatranNodeTemperatures(benchmark::State& state) {
 
 BENCHMARK(BM_BareFromChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPatran)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPatranCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareToChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WritePatran)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPatranNodeTemperatures)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);

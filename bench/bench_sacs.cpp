@@ -96,7 +96,10 @@
 #include <utility>
 #include <vector>
 
+#include "bench/checktime.h"
 #include "bench/toolkit.h"
+#include "convert/sacs/internal/model.h"
+#include "services/census.h"
 #include "convert/sacs/sacs.h"
 #include "platform/recio.h"
 
@@ -259,6 +262,60 @@ void BM_Convert(benchmark::State& state) {
     state.counters["joints_per_second"] =
         benchmark::Counter(static_cast<double>(j.joints), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["members"] = static_cast<double>(j.members);
+    state.counters["maxrss_MB"] = maxrss_mb();
+}
+
+// The records of the .FEM file as its writer handed them to the ledger:
+// each name with the numbers of its lines (a text record's text lines
+// passed over).
+std::vector<std::pair<std::string, std::vector<double>>> fem_records(const std::string& path) {
+    std::vector<std::pair<std::string, std::vector<double>>> out;
+    std::ifstream in(path);
+    bool text = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (line[0] != ' ') {
+            std::string name = line.substr(0, std::min<std::size_t>(8, line.size()));
+            name.erase(name.find_last_not_of(' ') + 1);
+            text = name.starts_with("TD") || name == "DATE" || name == "TEXT";
+            out.push_back({name, {}});
+        } else if (text || out.empty()) {
+            continue;
+        }
+        for (std::size_t at = 8; at + 16 <= line.size(); at += 16) {
+            double v = 0;
+            const char* b = line.data() + at;
+            while (*b == ' ') ++b;
+            std::from_chars(b, line.data() + at + 16, v);
+            out.back().second.push_back(v);
+        }
+    }
+    return out;
+}
+
+// CONVERT SACS-TO-FEM, and the census of its .FEM file (the ledger its
+// writer feeds as it writes each record): the conversion's processor time
+// (command_s), and that of the ledger alone (check_s), fed the same records
+// (read from the file beforehand, not timed) and settled; check_share
+// their ratio.
+void BM_ConvertCheck(benchmark::State& state) {
+    jacket();
+    bench::start_toolkit(scratch().dir);
+    for (auto _ : state) {
+        double c0 = bench::cpu_seconds();
+        if (convert_once() != sacs::kConversionDone) std::abort();
+        const double command = bench::cpu_seconds() - c0;
+        const auto records = fem_records(scratch().file("T1.FEM"));
+        c0 = bench::cpu_seconds();
+        FileLedger ledger(sacs::detail::fem_census_rules());
+        for (const auto& [name, values] : records) ledger.written(name, values);
+        const OutputCensus census = ledger.census(CensusReferences::kChecked);
+        const double check = bench::cpu_seconds() - c0;
+        if (!census.unresolved_references().empty()) state.SkipWithError(census.unresolved_references()[0].first.c_str());
+        state.counters["command_s"] = command;
+        state.counters["check_s"] = check;
+        state.counters["check_share"] = check / command;
+    }
     state.counters["maxrss_MB"] = maxrss_mb();
 }
 
@@ -503,6 +560,7 @@ int main(int argc, char** argv) {
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RegisterBenchmark("Convert", BM_Convert)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("ConvertCheck", BM_ConvertCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("ReadFem", BM_ReadFem)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("Ratio", BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("ManyGroups", BM_ManyGroups)
