@@ -657,16 +657,17 @@ namespace {
 class Problems {
 public:
     explicit Problems(std::vector<ReferenceProblem>& out) : out_(out) {}
-    void add(AccountKind account, std::string label, std::string reason, std::string what) {
+    // A problem of COUNT items (the records that named it).
+    void add(AccountKind account, std::string label, std::string reason, std::string what, long long count = 1) {
         const std::string key = label + '\n' + reason;
         std::size_t& n = shown_[key];
         if (n >= Ledger::kShownProblems) {
-            ++out_[last_[key]].count;
+            out_[last_[key]].count += count;
             return;
         }
         ++n;
         last_[key] = out_.size();
-        out_.push_back({account, std::move(label), std::move(reason), std::move(what)});
+        out_.push_back({account, std::move(label), std::move(reason), std::move(what), count});
     }
 
 private:
@@ -767,7 +768,11 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
     // References not there: each distinct number of a target once, named
     // by the first record that named it (a number named in a set of bits
     // and defined in another book: by the data type that named it).
-    std::vector<std::map<int, Namer>> missing(ts.size());
+    struct Missing {
+        Namer namer;
+        long long count = 1;  // the records that named it, where counted
+    };
+    std::vector<std::map<int, Missing>> missing(ts.size());
     for (const auto& [key, c] : b.channels) {
         const Target* t = target_of(names[static_cast<std::size_t>(key.first)], key.second);
         const auto ti = static_cast<std::size_t>(target_index(*t));
@@ -778,7 +783,7 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
                 if ((n > 0 && mask_of(ti, n) != 0) || missing[ti].count(n) != 0) return;
                 const auto it = namers_.find(namer_key(ti, n));
                 if (it != namers_.end())
-                    missing[ti].emplace(n, it->second);
+                    missing[ti].emplace(n, Missing{it->second});
                 else
                     unnamed.insert(k);
             });
@@ -791,18 +796,22 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
                                             found_namers);
             unnamed.for_each([&](std::uint32_t k) {
                 const auto it = found_namers.find(number_of(k));
-                missing[ti].try_emplace(number_of(k), it != found_namers.end() ? it->second : Namer{key.first, INT_MIN, 0});
+                missing[ti].try_emplace(number_of(k),
+                                        Missing{it != found_namers.end() ? it->second : Namer{key.first, INT_MIN, 0}});
             });
         } else {
             for (const auto& [n, count] : c.counted)
-                if (n <= 0 || mask_of(ti, n) == 0) missing[ti].try_emplace(n, count.first);
+                if (n <= 0 || mask_of(ti, n) == 0) {
+                    const auto [at, fresh] = missing[ti].try_emplace(n, Missing{count.first, count.n});
+                    if (!fresh) at->second.count += count.n;
+                }
         }
     }
     for (std::size_t t = 0; t < ts.size(); ++t)
-        for (const auto& [n, namer] : missing[t]) {
+        for (const auto& [n, m] : missing[t]) {
             const AccountKind account =
-                namer.type >= 0 ? names[static_cast<std::size_t>(namer.type)].account : AccountKind::kCards;
-            problems.add(account, label_of(ts[t]), not_there(ts[t]), what_of(namer, ts[t], n));
+                m.namer.type >= 0 ? names[static_cast<std::size_t>(m.namer.type)].account : AccountKind::kCards;
+            problems.add(account, label_of(ts[t]), not_there(ts[t]), what_of(m.namer, ts[t], n), m.count);
         }
 
     // The references of elements that must fit their kind.
@@ -842,12 +851,13 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
             // materials (a model given without any, as the elements of a
             // results file, has none to name).
             if (material && fit.material_needed && key.sized && holds_materials())
-                problems.add(gelref.account, label_of(t), none_named(t), what);
+                problems.add(gelref.account, label_of(t), none_named(t), what, count.n);
             return;
         }
         const std::uint32_t mask = key.number > 0 ? mask_of(ti, key.number) : 0;
         if (mask == 0) {
-            if (reported.insert({ti, key.number}).second) problems.add(gelref.account, label_of(t), not_there(t), what);
+            if (reported.insert({ti, key.number}).second)
+                problems.add(gelref.account, label_of(t), not_there(t), what, count.n);
             return;
         }
         // Fits when any record of that number is of a class the element takes.
@@ -859,7 +869,8 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
             const std::string_view cls = t.definers[d].cls;
             fits = fits || (material ? class_fits(fit.materials, cls) : fit.section_allowed && class_fits(fit.sections, cls));
         }
-        if (!fits) problems.add(gelref.account, label_of(t), not_fitting(t), what + " (" + std::string(first) + ")");
+        if (!fits)
+            problems.add(gelref.account, label_of(t), not_fitting(t), what + " (" + std::string(first) + ")", count.n);
     };
     for (const auto& [key, count] : b.fits) fit_check(key.element_type, key, count);
     for (const auto& [key, count] : b.unplaced_fits) fit_check(element_type_of(key.element_type), key, count);

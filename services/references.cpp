@@ -295,11 +295,16 @@ struct ReferenceLedger::Store {
         bool empty_allowed;
         auto operator<=>(const Channel&) const = default;
     };
+    // The first naming item of a number and how many items named it.
+    struct First {
+        long long from = 0;
+        long long count = 0;
+    };
     struct Named {
         Numbers numbers;
-        // The first naming item of each number that was not defined when it
-        // was named (one defined later is let go).
-        std::unordered_map<long long, long long> first;
+        // Of each number that was not defined when it was named (one defined
+        // later is let go), or that must be of a class.
+        std::unordered_map<long long, First> first;
     };
     std::vector<std::string> classes{std::string()};
     std::map<ReferenceKind, Numbers> defined;
@@ -356,16 +361,21 @@ void ReferenceLedger::refers(ReferenceKind from, long long from_number, Referenc
         s.last_named = &it->second;
     }
     Store::Named& n = *s.last_named;
-    if (!n.numbers.insert(number)) return;
+    if (!n.numbers.insert(number)) {
+        // Named again: counted where its first naming item is kept.
+        if (!n.first.empty())
+            if (const auto f = n.first.find(number); f != n.first.end()) ++f->second.count;
+        return;
+    }
     // The naming item is kept for a message: where the number is not
     // defined (yet), or its class is to be held against the need.
     if (c.need != 0) {
-        n.first.emplace(number, from_number);
+        n.first.emplace(number, Store::First{from_number, 1});
         return;
     }
     const auto d = s.defined.find(kind);
     if (d != s.defined.end() && d->second.contains(number)) return;
-    n.first.emplace(number, from_number);
+    n.first.emplace(number, Store::First{from_number, 1});
     ++s.waiting[kind];
 }
 
@@ -385,14 +395,21 @@ std::vector<ReferenceProblem> ReferenceLedger::problems() const {
         const std::string label = name(c.kind) + " references";
         const auto what = [&](long long number) {
             const auto f = n.first.find(number);
-            return (f != n.first.end() ? name(c.from) + " " + std::to_string(f->second) : "an item of kind " + name(c.from)) +
+            return (f != n.first.end() ? name(c.from) + " " + std::to_string(f->second.from)
+                                       : "an item of kind " + name(c.from)) +
                    " names " + name(c.kind) + " " + std::to_string(number);
+        };
+        // The items that named it (each a problem of its own in the account).
+        const auto items = [&](long long number) {
+            const auto f = n.first.find(number);
+            return f != n.first.end() ? f->second.count : 1LL;
         };
         n.numbers.for_each([&](long long number) {
             if (number == 0 && c.empty_allowed) return;
             if (d == s.defined.end() || !d->second.contains(number)) {
                 out.push_back({account_of(c.from), label,
-                               "names " + refs::a_name(reference_kind_name(c.kind)) + " that was not written", what(number)});
+                               "names " + refs::a_name(reference_kind_name(c.kind)) + " that was not written", what(number),
+                               items(number)});
                 return;
             }
             if (c.need == 0) return;
@@ -401,7 +418,8 @@ std::vector<ReferenceProblem> ReferenceLedger::problems() const {
             if (got != c.need)
                 out.push_back({account_of(c.from), label,
                                "names " + refs::a_name(reference_kind_name(c.kind)) + " that does not fit it",
-                               what(number) + " (" + s.classes[got] + " where " + s.classes[c.need] + " is needed)"});
+                               what(number) + " (" + s.classes[got] + " where " + s.classes[c.need] + " is needed)",
+                               items(number)});
         });
     }
     return out;

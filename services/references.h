@@ -161,7 +161,8 @@ struct ReferenceProblem {
 //  - references are kept as distinct (naming kind, kind, number, class
 //    needed) with the first naming item, numbers in sets of bits: memory
 //    and time follow the distinct numbers, not the references; a problem
-//    stands for each distinct number, named by the first item that named it.
+//    stands for each distinct number, named by the first item that named
+//    it, counting the items that named it (the account's items left out).
 class ReferenceLedger {
 public:
     ReferenceLedger();

@@ -67,7 +67,7 @@ namespace brx::patran {
 // reasons their accounts give (services/account.h) and why; README prints
 // this list. Anything else left out is lost; a value of 0 or one the same
 // as what is kept is counted as nothing to carry.
-inline constexpr std::array<HarmlessItem, 12> kHarmless = {{
+inline constexpr std::array<HarmlessItem, 11> kHarmless = {{
     {"its load case is OMITTED in the READ command", "the user's READ command leaves that load case out"},
     {"geometry: not translated, no KARVO record holds it",
      "geometry packets (31 to 47) that no HYPERPATCH load case needs, and the geometry entities of a named "
@@ -88,9 +88,6 @@ inline constexpr std::array<HarmlessItem, 12> kHarmless = {{
     {"names a property no packet defines: written as none",
      "READ: the file holds no property of that number; the element is written naming no section or thickness, as "
      "the file gives it none"},
-    {"names a material no packet defines: written as none",
-     "READ: the file holds no material of that number; the element is written naming no material, as the file "
-     "gives it none"},
 }};
 
 // The converter kinds.

@@ -26,7 +26,6 @@
 //  - the first failure's status is kept and returned; the report is made
 //    where the failure is met.
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <cmath>
 #include <map>
@@ -243,9 +242,6 @@ private:
     std::vector<float> ground_matrix(const PropertyCard& p);
     std::vector<float> two_node_matrix(const PropertyCard& p);
     std::vector<float> mass_35(const PropertyCard& p);
-    // The materials the records put give (MISOSEL ... MGMASS), and those
-    // an element's GELREF1 names (VALUES: the record from its word 2).
-    void noted_references(std::string_view name, std::span<const float> values);
     int references_not_given();
     int property_fixup(int pid, int material, int shape, int nodes, int& config, bool bar_above_10,
                        std::span<const double> hinges, int transformation);
@@ -325,8 +321,6 @@ private:
     // records are numbered in the order they come), so a material number cannot
     // address it: a property asks here whether its material is one.
     std::set<int> solid_anisotropic_;
-    std::set<int> materials_given_, materials_named_;
-    int material_named_last_ = 0;
     int ignored_ = 0, fixations_ = 0, eccentricities_ = 0, created_transformations_ = 0;
     int highest_frame_ = 0;
     // MPC: (dependent, independent) -> 36 coefficients and their count.
@@ -505,7 +499,6 @@ int Reader::take_reals(std::span<double> out) {
 // ---- records ---------------------------------------------------------------------
 
 int Reader::put(std::string_view name, std::span<const float> values) {
-    noted_references(name, values);
     const int nw = static_cast<int>(values.size()) + 1;
     rec_[0] = static_cast<float>(nw);
     std::copy(values.begin(), values.end(), rec_.begin() + 1);
@@ -515,7 +508,6 @@ int Reader::put(std::string_view name, std::span<const float> values) {
 }
 
 int Reader::replace(std::string_view name, int key, std::span<const float> record) {
-    if (!record.empty()) noted_references(name, record.subspan(1));
     const std::array<int, 1> ref = {key};
     int maxnw = static_cast<int>(record.size()), ierr = 0;
     PREM73(name, static_cast<int>(record.size()), ref, 1, 1, record, maxnw, ierr);
@@ -1245,7 +1237,6 @@ int Reader::packet_material() {
     open_packet();
     const int number = h_.id();
     if (!number_fits(number, "Material")) return fail(status::kInconsistent, "PATK03");
-    elems_.property_met(-number);  // a material packet met: kept as its number negated
     int type = h_.iv();
     if (type == 0) {
         MSGPUT("Material number $$$$$$$$ is assumed as $$$");
@@ -1857,59 +1848,31 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
     return 0;
 }
 
-void Reader::noted_references(std::string_view name, std::span<const float> values) {
-    if (values.empty()) return;
-    const bool material = name.starts_with("M") && name != "MTEMP" && !name.starts_with("MTR");
-    if (material) materials_given_.insert(rnd(values[0]));
-    if (name != "GELREF1" || values.size() < 2) return;
-    const int m = rnd(values[1]);
-    if (m == 0 || m == material_named_last_) return;
-    material_named_last_ = m;
-    materials_named_.insert(m);
-}
-
-// The elements that name a property or a material the file gives them no
-// records of: one of no packet (the element's reference names nothing:
-// written as none, harmless by the written list), or of a packet left out
-// (counted with it, lost). The field may be empty: their GELREF1 names no
-// section or thickness, or no material, then.
+// The elements that name a property the file gives them no records of: a
+// property of no packet (the element's reference names nothing: written as
+// none, harmless by the written list), or of a packet left out (counted
+// with it, lost). The field may be empty: their GELREF1 names no section or
+// thickness then.
 int Reader::references_not_given() {
-    std::set<int> materials;
-    std::set_difference(materials_named_.begin(), materials_named_.end(), materials_given_.begin(),
-                        materials_given_.end(), std::inserter(materials, materials.end()));
-    if (materials.empty() && elems_.every_property_given()) return 0;
+    if (elems_.every_property_given()) return 0;
     std::vector<float> ref;
-    std::array<long long, 2> property{}, material{};  // of no packet, of a packet left out
+    std::array<long long, 2> property{};  // of no packet, of a packet left out
     const int st = elems_.each([&](const ElementList::Element& el) {
-        const bool pid_gone = el.pid != 0 && !elems_.given(el.pid);
-        if (!pid_gone && materials.empty()) return 0;
+        if (el.pid == 0 || elems_.given(el.pid)) return 0;
         int nw = 0;
         if (const int ierr = get("GELREF1", el.internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELREF1");
-        if (nw < 10) return 0;
+        if (nw < 10 || rnd(got_[9]) != el.pid) return 0;
         ref.assign(got_.begin(), got_.begin() + nw);
-        bool changed = false;
-        if (pid_gone && rnd(ref[9]) == el.pid) {
-            ref[9] = 0.0f;
-            ++property[elems_.met(el.pid) ? 1 : 0];
-            changed = true;
-        }
-        if (const int m = rnd(ref[2]); materials.count(m) != 0) {
-            ref[2] = 0.0f;
-            ++material[elems_.met(-m) ? 1 : 0];
-            changed = true;
-        }
-        return changed ? replace("GELREF1", el.internal, ref) : 0;
+        ref[9] = 0.0f;
+        ++property[elems_.met(el.pid) ? 1 : 0];
+        return replace("GELREF1", el.internal, ref);
     });
     if (st != 0) return st;
-    const auto count = [&](std::string_view label, std::string_view none, std::string_view left,
-                           const std::array<long long, 2>& n) {
-        if (n[0] + n[1] == 0) return;
-        account().read(AccountKind::kElements, label, n[0] + n[1]);
-        account().left_out(AccountKind::kElements, label, none, n[0], Harm::kHarmless);
-        account().left_out(AccountKind::kElements, label, left, n[1], Harm::kLost);
-    };
-    count("property references", kNoPropertyPacket, "names a property left out: counted with it", property);
-    count("material references", kNoMaterialPacket, "names a material left out: counted with it", material);
+    constexpr std::string_view kLabel = "property references";
+    if (property[0] + property[1] > 0) account().read(AccountKind::kElements, kLabel, property[0] + property[1]);
+    account().left_out(AccountKind::kElements, kLabel, kNoPropertyPacket, property[0], Harm::kHarmless);
+    account().left_out(AccountKind::kElements, kLabel, "names a property left out: counted with it", property[1],
+                       Harm::kLost);
     return 0;
 }
 

@@ -47,6 +47,7 @@ std::string model(std::string_view section = "ipe300", std::string_view extra = 
     m += " 2       4       4       2       0       0       0       0       0\n"
          "       4       0       4       0 0.000000000E+00 0.000000000E+00 0.000000000E+00\n"
          "       1       2       3       4\n";
+    m += neutral_material(1, true);  // the material every property names
     m += " 4       1       1       1       2       0       0       0       1\n" + a16("lib", 32) + a16(section) + "\n";
     m += " 4       2       1       6       2       0       0       0       0\n"
          " 0.100000000E-01 0.200000000E-04 0.300000000E-04 0.000000000E+00 0.000000000E+00\n"

@@ -16,7 +16,8 @@
 namespace brx::test {
 namespace {
 
-const char* const kModel =
+// (Its properties name material 1, which its material packet gives.)
+const std::string kModel =
     "25       0       0       1       0       0       0       0       0\n"
     "ROAD MODEL\n"
     "26       0       0       1       3       2       0       0       0\n"
@@ -35,7 +36,8 @@ const char* const kModel =
     "       1       2       3\n"
     " 2       2       2       2       0       0       0       0       0\n"
     "       2       0       2       0 0.000000000E+00 0.000000000E+00 0.100000000E+01\n"
-    "       2       3       0       0\n"
+    "       2       3       0       0\n" +
+    neutral_material(1) +
     " 4       1       1       1       3       3       0       2       0\n"
     " 0.000000000E+00 0.250000000E-01\n"
     " 4       2       1       1       2       2       0       4       0\n"

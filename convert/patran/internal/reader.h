@@ -35,7 +35,6 @@ inline constexpr std::string_view kNoElementTakesIt = kHarmless[4].what;
 inline constexpr std::string_view kCongruentElement = kHarmless[5].what;
 inline constexpr std::string_view kNoHinge = kHarmless[6].what;
 inline constexpr std::string_view kNoPropertyPacket = kHarmless[10].what;
-inline constexpr std::string_view kNoMaterialPacket = kHarmless[11].what;
 inline constexpr std::string_view kMemberOfElementLeftOut = kHarmless[7].what;
 inline constexpr std::string_view kUnusedProperty = kHarmless[8].what;
 inline constexpr std::string_view kNotInLibrary = kHarmless[9].what;
@@ -292,8 +291,8 @@ public:
     }
     // Element INTERNAL answers property 0 from now on.
     void clear_element(int internal) { cleared_elements_.insert(internal); }
-    // A property packet of PID met (a material packet: its number negated),
-    // and one whose records were written (its elements took it).
+    // A property packet of PID met, and one whose records were written (its
+    // elements took it).
     void property_met(int pid) { met_.insert(pid); }
     void property_given(int pid) { given_.insert(pid); }
     bool met(int pid) const { return met_.count(pid) != 0; }

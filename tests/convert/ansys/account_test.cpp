@@ -784,6 +784,7 @@ TEST(AnsysAccount, WriteAnsysCountsWhatItCannotWrite) {
     m.push_back({"GELMNT1", {2, 2, 15, 0, 1, 2}});
     m.push_back({"GELREF1", {2, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1}});
     m.push_back({"GUNIVEC", {1, 0, 0, 1}});
+    m.push_back({"BELFIX", {4, 1, 0, 0, 1, 1, 1, 0, 0, 0}});  // the beam's end releases
     m.push_back({"BNTEMP", {1, 0, 0, 0, 1, 20}});
     write_kif(dir.file("model.KIF"), m);
     const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' model ALL\n WRITE ANSYS ' ' back 1 1\n");

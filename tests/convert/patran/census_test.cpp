@@ -394,13 +394,8 @@ TEST_F(PatranCensus, ReferencesThatDoNotResolveAreLeftOut) {
     };
     const Case cases[] = {
         {"READ: whole", model(quad2, materials + shell(30, 1) + shell(31, 1)), 0, {}},
-        {"READ: a property no packet gives",
-         model(quad2, materials + shell(30, 1)),
-         0,
-         {"elements, material references: names no material where its element needs one (the first: GELREF1 2 "
-          "names material 0)",
-          "elements, section references: names a section that is not there (the first: GELREF1 2 names section "
-          "31)"}},
+        // Its element is written naming no section (harmless by the list).
+        {"READ: a property no packet gives", model(quad2, materials + shell(30, 1)), 0, {}},
         {"READ: a mass element without its property",
          model(mass2, materials + shell(30, 1)),
          0,
@@ -472,7 +467,8 @@ TEST_F(PatranCensus, AReadCarriesWhatTheSuperelementHolds) {
         {"a model of every kind", everything().end().text(), ReadSettings{}, AccountVerdict::kHarmlessLeftOut},
         {"with loads", with_loads() + "99       0       0       1\n", loads_settings(),
          AccountVerdict::kHarmlessLeftOut},
-        {"Intergraph masses and inertia", masses.end().text(), intergraph, AccountVerdict::kClean},
+        // Its rod names material 5, which no packet gives: lost.
+        {"Intergraph masses and inertia", masses.end().text(), intergraph, AccountVerdict::kLost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -387,11 +387,12 @@ TEST_F(IntergraphTest, MalformedPropertyPacketsEndTheReadAndKeepTheWorkingFile) 
         SetUp();
         ASSERT_EQ(read_text(model().end().text(), intergraph()), 0) << messages();
         const std::size_t before = records("GELREF1").size();
+        const long section = std::lround(one("GELREF1", 1)[9]);
         Neutral n = model({5, 6, 7, 8});
         EXPECT_EQ(read_text(n.text() + c.packet + "99       0       0       1\n", intergraph()), c.status) << c.what;
         EXPECT_TRUE(said(c.message)) << c.what << messages();
         EXPECT_EQ(records("GELREF1").size(), before) << c.what;
-        EXPECT_EQ(std::lround(one("GELREF1", 1)[9]), 1) << c.what;  // the model read before is kept
+        EXPECT_EQ(std::lround(one("GELREF1", 1)[9]), section) << c.what;  // the model read before is kept
     }
 }
 
