@@ -246,6 +246,7 @@ void Book::forget_look_ups() {
     last_point_set = nullptr;
     last_types = nullptr;
     for (auto& [key, c] : channels) c.last_count = nullptr;
+    for (auto& keys : own) keys.last = nullptr;
 }
 
 bool Book::empty() const {
@@ -602,6 +603,7 @@ void Ledger::merge(Book& into, Book&& from) {
     for (std::size_t k = 0; k < from.own.size(); ++k) {
         into.own[k].one.merge(from.own[k].one);
         merge_map(into.own[k].more, std::move(from.own[k].more), [](NumberSet& x, NumberSet& y) { x.merge(y); });
+        from.own[k].last = nullptr;
     }
     merge_map(into.defined, std::move(from.defined), [](NumberSet& a, NumberSet& f) { a.merge(f); });
     merge_map(into.defined_counts, std::move(from.defined_counts), [](std::map<int, int>& a, std::map<int, int>& f) {

@@ -232,12 +232,16 @@ bool WorkingLedger::own(Book& b, const Role& role, int nref, const std::array<in
     if (nref >= 2) {
         const std::pair<int, int> head{refs[0], nref == 3 ? refs[1] : 0};
         last = key_of(refs[static_cast<std::size_t>(nref - 1)]);
-        auto m = keys.more.find(head);
-        if (m == keys.more.end()) {
-            if (change <= 0) return false;
-            m = keys.more.try_emplace(head).first;
+        if (keys.last == nullptr || keys.last_head != head) {
+            auto m = keys.more.find(head);
+            if (m == keys.more.end()) {
+                if (change <= 0) return false;
+                m = keys.more.try_emplace(head).first;
+            }
+            keys.last_head = head;
+            keys.last = &m->second;
         }
-        set = &m->second;
+        set = keys.last;
     }
     if (change > 0) return !set->insert(last);
     if (change < 0) return set->erase(last);

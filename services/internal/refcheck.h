@@ -343,6 +343,8 @@ struct Book {
     struct Keys {
         NumberSet one;
         std::map<std::pair<int, int>, NumberSet> more;
+        std::pair<int, int> last_head{};  // the values but the last used last, and their set
+        NumberSet* last = nullptr;
     };
     std::vector<Keys> own;
     // Definitions: by definer (a flat index over the targets' definers), a
