@@ -186,14 +186,21 @@ bool file_has_4byte_integers(Word f) { return W()(file_entry(f) + entry::kPrecis
     return true;
 }
 
-// A restored account may only describe space above its own record: the
-// slot inside the part handed out, the marks above the head.
-bool restored_sound(const AllocAccount& a, Word record_end_single) {
+// The marks of a restored account that lie in the head (a damaged head):
+// the lowest word handed out again is set past the head's records, and a
+// slot that is not inside the part handed out above the head is dropped
+// (free space lost, nothing written handed out). The first free word is
+// set by the words written when the file is taken up for writing
+// (mend_first_free_word). False for a record that is no account at all (of
+// no kind this store keeps).
+bool mend_head_marks(AllocAccount& a, Word record_end_single) {
+    if (a.kind < 1 || a.kind > 3) return false;
     const Word nspi = std::max<Word>(st().par.NSPI, 1);
     const Word head_end = to_word(record_end_single, nspi);
-    if (a.ipl1 <= head_end || a.iplu <= head_end) return false;
-    if (a.ipsl1 == 0 && a.ipsl2 == 0) return true;
-    return a.ipsl1 > head_end && a.ipsl1 < a.ipsl2 && a.ipsl2 <= a.ipl1;
+    if (a.iplu <= head_end) a.iplu = head_end + 1;
+    const bool no_slot = a.ipsl1 == 0 && a.ipsl2 == 0;
+    if (!no_slot && !(a.ipsl1 > head_end && a.ipsl1 < a.ipsl2 && a.ipsl2 <= a.ipl1)) a.ipsl1 = a.ipsl2 = 0;
+    return true;
 }
 
 Word fresh_block(const AccountsLayout& lay) {
@@ -231,29 +238,42 @@ Word block_for_reopening(const AccountsLayout& lay, const AllocAccount& before) 
     return IERR() < 0 ? 0 : before.iprfi;
 }
 
-// An account restored for file IFILE that would hand out words the file has
-// written (its high-water mark at or below the written length: a damaged
-// head, or an area at the top given back before the last close) is set to
-// hand out areas past them only, on a sector boundary; said on the print
-// unit and to the user. Nothing written is ever handed out again; the
-// words between the old mark and the written length stay unused.
-void keep_written_words(Word ifile, AllocAccount& a) {
+// The first free word of an account restored for file IFILE, set by the
+// words the file has written: at a sector boundary right past them.
+//  - below them (a damaged head, or an area at the top given back before
+//    the last close): nothing written is ever handed out again; the words
+//    between the old mark and the written length stay unused;
+//  - more than a sector past them (a damaged head: a mark may lawfully
+//    reach the file's limit, far beyond the disk): the next write would
+//    fill the file with zeros up to it. Only areas never written lie there
+//    (an area is written when it is given out, a table zeroed), so they
+//    are handed out again.
+// Said on the print unit and to the user (severity 1).
+void mend_first_free_word(Word ifile, AllocAccount& a) {
     const Word k = file_entry(ifile);
     const Word written = W()(k + entry::kWritten);
-    if (a.ipl1 > written) return;
+    const Word sector = std::max<Word>(st().nwr, 1);
+    // The head's sector is never handed out, whatever the head says was written.
+    const Word held = std::max(written, sector);
+    const bool below = a.ipl1 <= held;
+    if (!below && a.ipl1 - held <= sector) return;
     const Word nws = std::max<Word>(W()(k + entry::kSectorSize), 1);
     const Word was = a.ipl1;
-    a.ipl1 = (written + nws - 1) / nws * nws + 1;
+    a.ipl1 = (held + nws - 1) / nws * nws + 1;
     a.iplu = std::min(a.iplu, a.ipl1);
+    if (a.ipsl2 > a.ipl1) a.ipsl1 = a.ipsl2 = 0;  // free space beyond the words written: not free any more
     const std::string name(trim_right(unit_file_name(W()(k + entry::kUnitIndex))));
-    dhs_print("     Allocation account of MD-file" + dhs_i(ifile, 4) + " below its written length: IPL1" +
-              dhs_i(was, 15) + ", words written" + dhs_i(written, 15) + "; areas now from" + dhs_i(a.ipl1, 15));
+    dhs_print("     Allocation account of MD-file" + dhs_i(ifile, 4) +
+              (below ? " below its written length: IPL1" : " far beyond its written length: IPL1") + dhs_i(was, 15) +
+              ", words written" + dhs_i(written, 15) + "; areas now from" + dhs_i(a.ipl1, 15));
     if (message_library_initialised()) {
-        MSGPUT("THE ALLOCATION ACCOUNT OF THE FILE HANDS OUT WORDS THE FILE HOLDS");
+        MSGPUT(below ? "THE ALLOCATION ACCOUNT OF THE FILE HANDS OUT WORDS THE FILE HOLDS"
+                     : "THE ALLOCATION ACCOUNT OF THE FILE MARKS WORDS FAR PAST THE FILE'S END");
         MSGPUT("(FIRST FREE WORD $$$$$$$$$$$$, WORDS WRITTEN $$$$$$$$$$$$):");
         MSGFIN(was);
         MSGFIN(written);
-        MSGPUT("NEW DATA GO PAST THE WORDS WRITTEN. FILE NAME =");
+        MSGPUT(below ? "NEW DATA GO PAST THE WORDS WRITTEN. FILE NAME ="
+                     : "NEW DATA GO RIGHT AFTER THE WORDS WRITTEN. FILE NAME =");
         MSGATX(1, name);
         MSGUSE(1);
     }
@@ -600,7 +620,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
         AllocAccount saved;
         Word next = iadr;
         const bool got = read_allocate(ifile, iadr, saved, next);
-        const bool sound = got && restored_sound(saved, next - 1);
+        const bool sound = got && mend_head_marks(saved, next - 1);
         if (got && !sound) unsound();
         if (kw == "READ") {
             if (sound) {
@@ -632,8 +652,9 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
             }
         }
         if (got) iadr = next;
-        // A file taken up again for writing never hands out what it holds.
-        if (changed && kw != "READ" && (acct.kind == 1 || acct.kind == 2)) keep_written_words(ifile, acct);
+        // A file taken up again for writing never hands out what it holds,
+        // nor words far past them.
+        if (changed && kw != "READ" && (acct.kind == 1 || acct.kind == 2)) mend_first_free_word(ifile, acct);
     }
     if (changed && !(acct == before) && !write_account(ifile, acct)) return fail();
     if (changed && st().par.IPSWAL >= 0)
