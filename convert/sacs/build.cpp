@@ -7,6 +7,10 @@
 //  - a member load lies on its member: one whose position or length runs
 //    past an end (by more than the cards' resolution) is refused, named on
 //    the check file and the screen, and counted lost;
+//  - after revload a member load counts from its element's end A (its
+//    offset end) and lies on the element: the part of a load on a rigid
+//    offset is a concentrated load of its force at that end of the element,
+//    so the model keeps its whole load;
 //  - a member whose ends coincide, or whose reference joint lies on its
 //    axis, has no axis system: it is reported and the conversion ends, so no
 //    NaN reaches the .FEM file;
@@ -279,21 +283,15 @@ public:
     // screen's line for those not listed there.
     LoadNotes(std::string_view chk, std::string_view screen, std::string_view further)
         : chk_(chk), screen_(screen), further_(further) {}
-    // The words that name load line I of case C as it stands now (before
-    // a note changes it).
-    static std::string load(const Model& m, std::size_t c, std::size_t i) {
-        const LoadLine& l = m.cases[c].lines[i];
+    // The note on line I of case C, L as its card gave it, on MEMBER, which
+    // ON says more of.
+    void note(const Model& m, const Units& u, std::size_t c, std::size_t i, const LoadLine& l, std::size_t member,
+              const std::string& on) {
         const int kind = static_cast<int>(whole(l.r[10]));
         const std::string at = kind == 2            ? "CONC at " + mm(l.r[3]) + " mm"
                                : whole(l.r[5]) == 0 ? "UNIF from " + mm(l.r[3]) + " mm to the member's end"
                                                     : "UNIF from " + mm(l.r[3]) + " mm over " + mm(l.r[5]) + " mm";
-        return load_head(m, c, i) + at + " from joint " + std::string(trimmed_view(l.a));
-    }
-    // The note on load WHAT (load()), line I of case C, on MEMBER, which ON
-    // says more of.
-    void note(const Model& m, const Units& u, std::size_t c, std::size_t i, std::size_t member, const std::string& what,
-              const std::string& on) {
-        const LoadLine& l = m.cases[c].lines[i];
+        const std::string what = load_head(m, c, i) + at + " from joint " + std::string(trimmed_view(l.a));
         chk(u, std::string(chk_));
         chk(u, "Member: " + std::string(l.a.view().substr(1)) + std::string(l.b.view().substr(1)) +
                    " Loadcase: " + numedit::edit_i(static_cast<long long>(c + 1), 2) +
@@ -446,9 +444,9 @@ int revload(Model& m, const Units& u) {
             const std::size_t member = as_given ? same->second : other->second;
             const Geometry& g = m.geometry[member];
             const double len = g[10];
-            const std::string what = LoadNotes::load(m, c, i);
+            const LoadLine given = l;
             if (l.r[9] == 1.0 && !on_member(l, len, resolution + 1.0e-6 * len)) {
-                outside.note(m, u, c, i, member, what, mm(len) + " mm long");
+                outside.note(m, u, c, i, given, member, mm(len) + " mm long");
                 current_account().left_out(
                     AccountKind::kLoads, label::kMemberLoads,
                     "outside its member: a position or length past its ends (see the check file)");
@@ -458,7 +456,7 @@ int revload(Model& m, const Units& u) {
             if (!as_given) turn_round(l, kind, len);
             if (l.r[9] != 1.0) continue;
             if (to_element(l, g, parts))
-                moved.note(m, u, c, i, member, what,
+                moved.note(m, u, c, i, given, member,
                            mm(len) + " mm long, its element (within its rigid offsets) from " + mm(g[11]) + " mm to " +
                                mm(g[11] + g[13]) + " mm");
         }

@@ -827,7 +827,7 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
         double density = c.value(grup::kDensity);
         const double seglen = c.value(grup::kSegmentLength);
         // A tube by its size: a wall within its diameter.
-        if (trim(g.section).empty()) c.relate(grup::kTubeOfGrup.rule, grup::kWall, wt, grup::kDiameter, od);
+        if (trim(g.section).empty()) c.relate(grup::kTube, grup::kWall, wt, grup::kDiameter, od);
         if (!c.good()) return refused(u, c, 58);
         const std::string gname = c.text(6, 3);
         // The segments of a group are its consecutive lines: members find a
@@ -942,17 +942,9 @@ struct PlateProps {
     double t, e, nu, fy, density;
 };
 
-// The fields of a plate's properties: a PGRUP card's, or a PLATE card's own.
-struct PlateFields {
-    const Field *t, *e, *nu, *fy, *density;
-};
-constexpr PlateFields kPgrupFields{&pgrup::kThickness, &pgrup::kModulus, &pgrup::kPoisson, &pgrup::kYield,
-                                   &pgrup::kDensity};
-constexpr PlateFields kPlateFields{&plate::kThickness, &plate::kModulus, &plate::kPoisson, &plate::kYield,
-                                   &plate::kDensity};
-
+// A plate's properties by the fields F: a PGRUP card's, or a PLATE card's own.
 PlateProps plate_props(Card& c, const PlateFields& f) {
-    return {c.value(*f.t), c.value(*f.e), c.value(*f.nu), c.value(*f.fy), c.value(*f.density)};
+    return {c.value(f.thickness), c.value(f.modulus), c.value(f.poisson), c.value(f.yield), c.value(f.density)};
 }
 
 // The defaults of a plate's blank material fields F, said on the check
@@ -963,9 +955,9 @@ void plate_defaults_and_units(const Model& m, const Units& u, const Card& c, con
     const double stress = m.units.stress();
     const SteelDefaults steel = steel_defaults(m);
     DefaultsTaken took;
-    took.fill(c, *f.e, p.e, steel.e);
-    took.fill(c, *f.fy, p.fy, steel.fy);
-    took.fill(c, *f.density, p.density, steel.density);
+    took.fill(c, f.modulus, p.e, steel.e);
+    took.fill(c, f.yield, p.fy, steel.fy);
+    took.fill(c, f.density, p.density, steel.density);
     took.say(u, c, what, defaulted);
     if (is_strucad(m)) {
         const bool me = code == "ME";
@@ -989,10 +981,10 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards, int& def
         Card c(card);
         if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
         account().read(AccountKind::kProperties, label::kPlateGroups);
-        PlateProps p = plate_props(c, kPgrupFields);
+        PlateProps p = plate_props(c, kPgrup);
         if (!c.good()) return refused(u, c, 65);
         if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
-        plate_defaults_and_units(m, u, c, "PGRUP card of plate grup " + c.text(7, 3), kPgrupFields, p, defaulted);
+        plate_defaults_and_units(m, u, c, "PGRUP card of plate grup " + c.text(7, 3), kPgrup, p, defaulted);
         if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
         PlateGroup g;
         g.name = c.text(7, 3);
@@ -1031,10 +1023,10 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added, in
         // The own properties of a plate that names its plate group are not
         // read: the plate group's are its.
         if (trim(pl.group).empty()) {
-            PlateProps p = plate_props(c, kPlateFields);
+            PlateProps p = plate_props(c, kPlate);
             if (!c.good()) return refused(u, c, 67);
             account().read(AccountKind::kProperties, label::kPlateProperties);
-            plate_defaults_and_units(m, u, c, "PLATE card of plate " + trim(c.col(7, 4)), kPlateFields, p, defaulted);
+            plate_defaults_and_units(m, u, c, "PLATE card of plate " + trim(c.col(7, 4)), kPlate, p, defaulted);
             if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
             const double dtol = (is_strucad(m) ? 0.1 : 0.001) * m.units.density;
             std::size_t found = 0;
@@ -1652,6 +1644,14 @@ int no_end_card(int unit) {
     return kStepFailed;
 }
 
+// A read of the model file that failed with IOS, reported.
+int read_failed(int ios) {
+    MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(recio::io_status_text(ios));
+    MSGUSE(2);
+    return kStepFailed;
+}
+
 // A model file of nothing (no character but blanks): not a model cut short,
 // no model at all. Refused before any output is touched.
 int empty_file() {
@@ -1677,10 +1677,7 @@ int after_end(int unit, std::int64_t end_line, Scan& scan) {
         const int ios = recio::read_line(unit, line);
         if (ios == recio::kEndOfFile) break;
         if (ios != 0) {
-            MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-            MSGFTX(recio::io_status_text(ios));
-            MSGUSE(2);
-            return kStepFailed;
+            return read_failed(ios);
         }
         ++at;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -1719,10 +1716,7 @@ int read_cards(Model& m, int unit, Scan& scan) {
         if (ios == recio::kEndOfFile) break;
         unended = cut;
         if (ios != 0) {
-            MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-            MSGFTX(recio::io_status_text(ios));
-            MSGUSE(2);
-            return kStepFailed;
+            return read_failed(ios);
         }
         ++at;
         if (!line.empty() && line.back() == '\r') line.pop_back();

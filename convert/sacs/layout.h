@@ -2,9 +2,10 @@
 //
 // Model file (SACS .INP, StruCAD*3D .S3D): card images of up to 90 columns.
 // A card whose column 1 is blank or "*" is a comment; "END" in columns 1-3
-// ends the model. A last card without its end of line, and no END card
-// before it, is a file cut short inside that card; a file without its END
-// card was cut at a line end: both are refused. Columns 1-4 name the card;
+// ends the model: cards after it are not read (counted lost). A last card
+// without its end of line, and no END card before it, is a file cut short
+// inside that card; a file without its END card was cut at a line end: both
+// are refused, and so is an empty file. Columns 1-4 name the card;
 // the families and their columns:
 //   JOINT   7-10 name; 12-32 X, Y, Z (F7.2, m or ft); 33-53 offsets (F7.2,
 //           cm or inch); 55-60 fixity ("111000", "PILEHD"; "ELASTI",
@@ -33,7 +34,8 @@
 //           33-74); "OFFSETS" in 8-14 marks an offset card (not converted)
 //   LOAD    LOADCN (case name 7-11), LOADLB (title), load lines: 6 direction,
 //           8-15 joints, 17-59 six values, 61-64 "GLOB", 66-69 JOIN CONC UNIF
-//           (a member load outside its member is refused and counted lost)
+//           (a member load outside its member is refused and counted lost;
+//           one on a rigid offset is moved to its element's end)
 //   DEAD, CURR, WAVE  gravity, current profile and wave of the current case
 //   LDCOMB  8-10 combination; six pairs: factor in per cent (F7.2 at 11,
 //           21, ...) and load case name (19-20, 29-30, ...)
@@ -69,16 +71,17 @@
 // (cards.cpp, Card::value and Card::relate) is the one place that holds the
 // values to their meanings, as each card is read: a value outside its
 // meaning, and two values of one card that do not relate as the card's
-// Relation says (a wall thicker than half its tube, flanges deeper than
+// relation says (a wall thicker than half its tube, flanges deeper than
 // their section), refuse the card at its line, naming the card, the line,
 // the field and the value; the conversion ends (status failed). A member
 // load's position and length mean a place on its member (kOnMember); they
 // are held to it once the member is known (revload, build.cpp, the one
-// place for them): a load off its member, between its joints, is left out
-// and counted lost; a load, or the part of one, on a rigid offset of its
-// member (between a joint and the element's end) is moved to the
-// element's end, said on the check file and the screen: the offset is
-// rigid and carries it to that end, so the model keeps its whole load.
+// place for them): they count from the member's joint A, and a load that
+// runs past a joint is left out and counted lost; a load, or the part of
+// one, on a rigid offset of its member (between a joint and the element's
+// end) is moved to that end of the element, said on the check file and the
+// screen: the offset is rigid and carries it there, so the model keeps its
+// whole load.
 #pragma once
 
 #include <array>
@@ -225,7 +228,7 @@ inline constexpr Shape kShapes[] = {
 };
 
 // GRUP: its tube by size (a blank section name) relates its wall to its
-// diameter (kTubeOfGrup). StruCAD reads the moduli and the yield stress
+// diameter (kTube). StruCAD reads the moduli and the yield stress
 // with two decimals, value 4 from column 47 (I1).
 namespace grup {
 inline constexpr Field kDiameter{"outer diameter", 18, 6, 2, Meaning::kNotNegative};
@@ -240,7 +243,7 @@ inline constexpr Field kStrucadValue4{"value 4", 47, 1, 0, Meaning::kNotUsed};
 inline constexpr Field kValue5{"value 5", 65, 5, 1, Meaning::kNotUsed};
 inline constexpr Field kDensity{"density", 71, 6, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank};
 inline constexpr Field kSegmentLength{"segment length", 77, 4, 2, Meaning::kNotNegative};
-inline constexpr Relation kTubeOfGrup{2, 1, Rule::kWallOfTube};  // wall (2) to diameter (1)
+inline constexpr Rule kTube = Rule::kWallOfTube;  // its wall to its diameter
 }  // namespace grup
 
 // GRPOV.
@@ -252,20 +255,19 @@ inline constexpr Field kDiameter2{"diameter 2", 47, 6, 2, Meaning::kNotNegative}
 
 // PGRUP, and the own properties of a PLATE without a plate group (those of
 // a plate that names one are not read).
-namespace pgrup {
-inline constexpr Field kThickness{"thickness", 11, 6, 2, Meaning::kAboveZero};
-inline constexpr Field kModulus{"elastic modulus", 18, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth};
-inline constexpr Field kPoisson{"Poisson's ratio", 24, 6, 1, Meaning::kPoisson};
-inline constexpr Field kYield{"yield stress", 30, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth};
-inline constexpr Field kDensity{"density", 73, 8, 5, Meaning::kNotNegative, Blank::kSteelWhenBlank};
-}  // namespace pgrup
-namespace plate {
-inline constexpr Field kThickness{"thickness", 33, 6, 2, Meaning::kAboveZero};
-inline constexpr Field kModulus{"elastic modulus", 48, 7, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth};
-inline constexpr Field kPoisson{"Poisson's ratio", 55, 5, 2, Meaning::kPoisson};
-inline constexpr Field kYield{"yield stress", 60, 5, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth};
-inline constexpr Field kDensity{"density", 70, 5, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank};
-}  // namespace plate
+struct PlateFields {
+    Field thickness, modulus, poisson, yield, density;
+};
+inline constexpr PlateFields kPgrup = {{"thickness", 11, 6, 2, Meaning::kAboveZero},
+                                       {"elastic modulus", 18, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth},
+                                       {"Poisson's ratio", 24, 6, 1, Meaning::kPoisson},
+                                       {"yield stress", 30, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth},
+                                       {"density", 73, 8, 5, Meaning::kNotNegative, Blank::kSteelWhenBlank}};
+inline constexpr PlateFields kPlate = {{"thickness", 33, 6, 2, Meaning::kAboveZero},
+                                       {"elastic modulus", 48, 7, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth},
+                                       {"Poisson's ratio", 55, 5, 2, Meaning::kPoisson},
+                                       {"yield stress", 60, 5, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth},
+                                       {"density", 70, 5, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank}};
 
 // A load line's six values, by its kind (columns 66-69).
 namespace load {
@@ -277,17 +279,18 @@ inline constexpr std::array<Field, 6> kJoin = {
     value(1, "force in X", Meaning::kAny),     value(2, "force in Y", Meaning::kAny),
     value(3, "force in Z", Meaning::kAny),     value(4, "moment about X", Meaning::kAny),
     value(5, "moment about Y", Meaning::kAny), value(6, "moment about Z", Meaning::kAny)};
-// Values 5 and 6 of a member load have no place in its record: one given
-// is counted lost.
-inline constexpr std::array<Field, 6> kConc = {
-    value(1, "position", Meaning::kOnMember), value(2, "force", Meaning::kAny),
-    value(3, "value 3", Meaning::kNotUsed),   value(4, "value 4", Meaning::kNotUsed),
-    value(5, "value 5", Meaning::kNotUsed),   value(6, "value 6", Meaning::kNotUsed)};
-inline constexpr std::array<Field, 6> kUnif = {
-    value(1, "position", Meaning::kOnMember), value(2, "start intensity", Meaning::kAny),
-    value(3, "length", Meaning::kOnMember),    // 0: to the member's end
-    value(4, "end intensity", Meaning::kAny),  // blank: the start's
-    value(5, "value 5", Meaning::kNotUsed),   value(6, "value 6", Meaning::kNotUsed)};
+// A member load: its position (and a distributed one's length) on its
+// member, values V2 to V4; values 5 and 6 have no place in its record: one
+// given is counted lost.
+constexpr std::array<Field, 6> member_load(const Field& v2, const Field& v3, const Field& v4) {
+    return {value(1, "position", Meaning::kOnMember), v2, v3, v4, value(5, "value 5", Meaning::kNotUsed),
+            value(6, "value 6", Meaning::kNotUsed)};
+}
+inline constexpr std::array<Field, 6> kConc = member_load(
+    value(2, "force", Meaning::kAny), value(3, "value 3", Meaning::kNotUsed), value(4, "value 4", Meaning::kNotUsed));
+inline constexpr std::array<Field, 6> kUnif = member_load(
+    value(2, "start intensity", Meaning::kAny), value(3, "length", Meaning::kOnMember),  // 0: to the member's end
+    value(4, "end intensity", Meaning::kAny));                                           // blank: the start's
 }  // namespace load
 
 // CURR, WAVE, LDCOMB (factor k at 10 columns further each), LCOMB (the same

@@ -331,13 +331,14 @@ void ros_header(const Units& u, const Writer& w, int superelement, std::string_v
 // Pass 1: a two-node beam element per member, then the wave-load cards of
 // the runs of members with an override diameter.
 int member_elements(const Model& m, const Units& u, Writer& w, int superelement) {
+    Listed neglected;
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
         if (releases(mb) == 12) {
             // A member free at both ends in every direction is a mechanism:
             // its releases are neglected, which the account counts as lost.
-            SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
+            if (neglected.show()) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
             current_account().read_left_out(AccountKind::kElements, label::kReleases,
                                             "all twelve released: the releases are neglected (message 49)");
         }
@@ -346,6 +347,7 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
+    neglected.close("Erroneous end releases for $$$$$$ further elements: releases neglected", 1);
     const double lf = w.f.length;
     const auto spec = [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; };
     // The SPEC card has four columns (F4.0) for the superelement and no

@@ -541,8 +541,10 @@ struct Scan {
 // The build steps.
 [[nodiscard]] int MATSRT(Model& m);
 [[nodiscard]] int MEMAXS(Model& m, const Units& u);
-// Member loads turned to their members' direction; a member load outside
-// its member is refused (reported, counted lost, written as no load).
+// Member loads turned to their members' direction and taken to their
+// elements (positions from the element's end A); a member load outside its
+// member is refused (reported, counted lost, written as no load), the part
+// of one on a rigid offset moved to the element's end (reported).
 [[nodiscard]] int revload(Model& m, const Units& u);
 [[nodiscard]] int SEGMEM(Model& m, const Units& u);
 
