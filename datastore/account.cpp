@@ -191,8 +191,8 @@ bool file_has_4byte_integers(Word f) { return W()(file_entry(f) + entry::kPrecis
 // slot that is not inside the part handed out above the head is dropped
 // (free space lost, nothing written handed out). The first free word is
 // set by the words written when the file is taken up for writing
-// (mend_first_free_word). False for a record that is no account at all (of
-// no kind this store keeps).
+// (keep_written_words, mend_first_free_word). False for a record that is no
+// account at all (of no kind this store keeps).
 bool mend_head_marks(AllocAccount& a, Word record_end_single) {
     if (a.kind < 1 || a.kind > 3) return false;
     const Word nspi = std::max<Word>(st().par.NSPI, 1);
@@ -273,18 +273,17 @@ Word set_past_written(Word ifile, AllocAccount& a, Word written) {
     return was;
 }
 
-// An account restored for file IFILE that would hand out words the file has
-// written (its first free word at or below the written length: a damaged
-// head, a mark in the head, or an area at the top given back before the
-// last close) is set to hand out areas past them only. Nothing written is
-// ever handed out again; the words between the old mark and the written
-// length stay unused. A mark far past them is mended once the file's chain
-// of extension files is open (mend_far_first_free_word).
-void keep_written_words(Word ifile, AllocAccount& a) {
-    const Word written = W()(file_entry(ifile) + entry::kWritten);
-    if (a.ipl1 > std::max(written, st().nwr)) return;
+// An account restored for file IFILE that would hand out words the WRITTEN
+// words of the file (its first free word at or below them: a damaged head,
+// a mark in the head, or an area at the top given back before the last
+// close) is set to hand out areas past them only. Nothing written is ever
+// handed out again; the words between the old mark and the written length
+// stay unused. True when it was (said).
+bool keep_written_words(Word ifile, AllocAccount& a, Word written) {
+    if (a.ipl1 > std::max(written, st().nwr)) return false;
     const Word was = set_past_written(ifile, a, written);
     say_mended(ifile, was, a.ipl1, written, true);
+    return true;
 }
 
 // The words written of file IFILE and of its chain of extension files, as
@@ -678,8 +677,11 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
             }
         }
         if (got) iadr = next;
-        // A file taken up again for writing never hands out what it holds.
-        if (changed && kw != "READ" && (acct.kind == 1 || acct.kind == 2)) keep_written_words(ifile, acct);
+        // A file taken up again for writing never hands out what it holds:
+        // the chain of one opened OLD or EXTEND is open only after the head
+        // is read, and its marks are mended then (mend_first_free_word).
+        if (changed && restart && (acct.kind == 1 || acct.kind == 2))
+            keep_written_words(ifile, acct, W()(file_entry(ifile) + entry::kWritten));
     }
     if (changed && !(acct == before) && !write_account(ifile, acct)) return fail();
     if (changed && st().par.IPSWAL >= 0)
@@ -687,19 +689,23 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
                   (restart ? " ALLOCATION ACCOUNT MODIFIED" : " ALLOCATION ACCOUNT OPENED"));
 }
 
-void mend_far_first_free_word(Word ifile) {
+void mend_first_free_word(Word ifile) {
     if (IERR() < 0 || md_file_read_only(ifile)) return;
     AccountsLayout lay;
     AllocAccount a;
     if (!accounts_layout(lay) || ifile < 1 || ifile > lay.m || !read_account(ifile, a, lay)) return;
     if (a.kind != 1 && a.kind != 2) return;
+    const AllocAccount before = a;
+    const Word written = chain_written(ifile);
+    if (keep_written_words(ifile, a, written)) {
+        static_cast<void>(write_account_change(ifile, before, a, lay));  // a failure is in IERR, the open's
+        return;
+    }
     // A mark a sector past the words written: never the end of an area a
     // caller wrote (an area is written when it is handed out, a table
     // zeroed), only a damaged head, whose next write would fill the file
     // with zeros up to the mark (which may lawfully lie a terabyte away).
-    const Word written = chain_written(ifile);
     if (a.ipl1 - std::max(written, st().nwr) <= st().nwr) return;
-    const AllocAccount before = a;
     const Word was = set_past_written(ifile, a, written);
     if (!write_account_change(ifile, before, a, lay)) return;
     say_mended(ifile, was, a.ipl1, written, false);
