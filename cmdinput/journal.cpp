@@ -22,7 +22,10 @@
 //  - a journal record is never longer than a line a command input file
 //    reads (512 characters), and read back it gives the tokens the session
 //    read: the accepted text is flushed before it passes 509 characters (the
-//    completed part first; what still does not fit is not written past it),
+//    completed part first); a parameter that still does not fit (one whose
+//    journal form, quotes doubled, is longer than 508 characters: a line
+//    read back ends a token, so no record can go on with it) is refused by
+//    the input routine, never journaled cut,
 //    and a record that would read back as another line (one that goes on
 //    with the rest of a long command and begins with "!" or "%", or holds a
 //    "$" that a quote before it on the session's line made harmless) gets
@@ -434,6 +437,9 @@ void accepted_append(std::string_view text) {
     if (s.accepted.size() + text.size() > static_cast<std::size_t>(kAcceptedWidth)) PUTLOG();
     const std::size_t room =
         static_cast<std::size_t>(kAcceptedWidth) - std::min<std::size_t>(s.accepted.size(), kAcceptedWidth);
+    // What does not fit once the completed part is out belongs to a
+    // parameter no journal line can hold: the input routine refuses it.
+    if (text.size() > room) s.param_cut = true;
     s.accepted.append(text.substr(0, std::min(room, text.size())));
 }
 
@@ -459,6 +465,7 @@ void FULLOG(std::string_view text) {
     }
     std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(s.param_start), s.accepted.size());
     s.accepted.erase(start);
+    s.param_cut = false;  // the parameter stands in the accepted text as TEXT now
     if (start > 0 && s.accepted[start - 1] != ' ') full.insert(full.begin(), ' ');
     accepted_append(full);
     s.param_start = std::min<int>(s.param_start, static_cast<int>(s.accepted.size()));
