@@ -35,6 +35,8 @@
 //    and command input goes on.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,24 @@ void LOGUNI(int unit) {
 
 void LOGON() { st().journal_on = true; }
 void LOGOFF() { st().journal_on = false; }
+
+int mark_journal(int unit) {
+    auto& s = st();
+    s.mark_unit = -1;
+    std::int64_t at = -1;
+    if (const int ios = recio::write_offset(unit, at); ios != 0) return ios;
+    // 64 bits of the system's randomness: no two sessions' journals hold
+    // the same line.
+    std::random_device rd;
+    const std::uint64_t value = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    char line[40];
+    std::snprintf(line, sizeof line, "%%%% SESSION MARK: %016llX", static_cast<unsigned long long>(value));
+    if (const int ios = recio::write_line(unit, line); ios != 0) return ios;
+    s.mark_unit = unit;
+    s.mark_at = at;
+    s.mark = std::string(line) + "\n";
+    return 0;
+}
 
 void LOGCLS() {
     auto& s = st();
@@ -342,6 +362,10 @@ JournalAhead plan_journal_ahead() {
     if (!pad_lines(done, total) || !pad_lines(not_done, total)) return plan;
     plan.file = recio::file_name(s.journal_unit);
     plan.at = at;
+    if (s.mark_unit == s.journal_unit && s.mark_at >= 0 && s.mark_at < at) {
+        plan.mark_at = s.mark_at;
+        plan.mark = s.mark;
+    }
     for (const std::string& line : done) plan.done += line + "\n";
     for (const std::string& line : not_done) plan.not_done += line + "\n";
     s.planned = std::move(done);

@@ -547,6 +547,28 @@ TEST(MessageLog, WhenTheLogCannotBeWrittenTheEndOfTheRunStillReachesTheTerminal)
     EXPECT_TRUE(fs::exists(dir.file("out.KIF")));
 }
 
+// ---- A journal that cannot be closed ---------------------------------------------------------------
+
+// The disk fills as the journal's last lines go out at the end of the run
+// (every write of it fails from the second on: the lines of its start
+// stand): the run's last message names the journal and says why, and the
+// run ends with 1.
+TEST(JournalClose, AJournalThatCannotBeClosedIsNamedAtTheEnd) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: no write of the journal can be made to fail";
+    TempDir dir;
+    write_file(dir.file("job.jnl"), " EXIT\n");
+    const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT", "/NAME=full"}, dir.path(), {},
+                                    traced({"-f", "-qq", "-o", "/dev/null", "-P", dir.file("full.JNL"), "-e",
+                                            "inject=write,pwrite64,writev,pwritev:error=ENOSPC:when=2+"}));
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::size_t last = r.out.rfind("A FILE COULD NOT BE CLOSED:");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    const std::string end = r.out.substr(last);
+    EXPECT_TRUE(contains(end.substr(0, end.find('\n')), "full.JNL")) << end;
+    EXPECT_TRUE(contains(end, "NO SPACE LEFT ON DEVICE")) << end;
+    EXPECT_TRUE(contains(end, "EXIT CODE   1")) << end;
+}
+
 // ---- TRANSFORM without room ---------------------------------------------------------------------
 
 // Shell elements 1..N on four of NODES nodes, each with two stress points
