@@ -304,6 +304,15 @@ std::vector<KifRec> small_model() {
     return m;
 }
 
+// RUN at its main prompt with a new working file w.KIN open, as typed.
+void open_new_working_file(PickRun& run) {
+    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+    ASSERT_TRUE(run.find_windows()) << run.output();
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+}
+
 class PickXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -420,11 +429,7 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYesAndEnterLetsItFinish) {
         TempDir pick, line;
         write_kif(pick.file("big.KIF"), chain_model(60000));
         PickRun run(pick.path());
-        ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
-        ASSERT_TRUE(run.find_windows()) << run.output();
-        ASSERT_TRUE(run.wait_prompt()) << run.output();
-        ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
-        ASSERT_TRUE(run.wait_prompt()) << run.output();
+        ASSERT_NO_FATAL_FAILURE(open_new_working_file(run));
         // Shift+Esc goes with the Return that starts the reading of the file.
         ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
         const long box = run.window_named("^Abort command$", scaled(3000));
@@ -469,11 +474,7 @@ TEST_F(PickXvfb, WindowDestroyedFromOutsideDuringAReadGivesTheAbortBox) {
     TempDir pick;
     write_kif(pick.file("big.KIF"), chain_model(250000));
     PickRun run(pick.path());
-    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
-    ASSERT_TRUE(run.find_windows()) << run.output();
-    ASSERT_TRUE(run.wait_prompt()) << run.output();
-    ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
-    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_NO_FATAL_FAILURE(open_new_working_file(run));
     // The window goes with the Return that starts the READ (one xdotool
     // run: the READ has not come to its next question).
     ASSERT_TRUE(xdotool(run.display(), {"type", "--delay", "2", "READ KIF-FORMATTED ' ' big"}));
