@@ -161,7 +161,8 @@ void tell_stood(CommandLoopState& s, const CommandMark& mark, const recio::Guard
 // could not take them (reported): the command is not to stand then.
 [[nodiscard]] bool journal_ahead() {
     const JournalAhead plan = plan_journal_ahead();
-    if (!plan.file.empty() && !note_for_put_back(plan.file, plan.at, plan.done, plan.not_done)) return false;
+    if (!plan.file.empty() && !note_for_put_back(plan.file, plan.at, plan.done, plan.not_done, plan.mark_at, plan.mark))
+        return false;
     const bool journaled = journal_command_ahead();
     // The log's lines go with them; a log that fails says so itself.
     static_cast<void>(recio::sync(standard_output_unit()));

@@ -257,7 +257,8 @@ namespace {
     if (mode == 0) {
         MSGPUT("NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.");
         MSGPUT("      TO CREATE A PERMANENT WORKING FILE, USE COMMAND");
-        MSGPUT("      'OPEN KIN  <prefix> <filename> NEW' ");
+        // A line that works when typed as it stands.
+        MSGPUT("      OPEN KIN-DIRECT-ACCESS ' ' work NEW");
         MSGPUT("      BEFORE USING THE 'READ' COMMAND.");
         MSGUSE(1);
     }
