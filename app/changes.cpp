@@ -161,6 +161,8 @@ CommandMark begin_command(const CommandLoopState& s) {
     if (s.mode == 0 && md_file_open(1)) mark.scratch_writes = dhs_file_write_generation(1);
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
+    mark.failures = s.failures;
+    mark.severe = severe_messages();
     mark.settings = keep_settings();
     if (s.mode == 1) {
         mark.allocation = opening_allocation(1);
@@ -201,7 +203,7 @@ void scratch_not_read(CommandLoopState& s, const CommandMark& mark) {
 
 }  // namespace
 
-void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references) {
+void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references, bool failed) {
     // A Ctrl-C that came during the command, up to the end of its commit,
     // and that no abort test of it took, belongs to it: at a terminal the
     // next command typed never meets it. (A command input file still stops
@@ -216,6 +218,10 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     const int placed_at = std::exchange(s.outputs_placed_at, -1);
     const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
     const bool dangling = check_references && references_dangle(stopped);
+    // A command that failed (it said so) leaves the working file as it was:
+    // whatever it wrote before it failed goes back as a refusal's writes do.
+    if (failed && !stopped && !file_changes_failed() && !file_changes_refused() && file_changes_pending())
+        refuse_file_changes();
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();
@@ -320,15 +326,32 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     mark_run_failed();
 }
 
+// Commands whose messages of severity 2 include what they do on purpose,
+// and which mark the run themselves where they fail: a PRINT listing shows
+// the file's data as they are; the converters of other tools' models
+// report the values they substitute for missing ones at that severity.
+bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return word == "PRINT" || word == "CONVERT" || (word == "READ" && converter(s.input_type)) ||
+           (word == "WRITE" && converter(s.output_type));
+}
+
 bool references_checked_at_end(const CommandLoopState& s, std::string_view word) {
     const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
     return !(word == "READ" && converter(s.input_type));
 }
 
+bool command_failed(const CommandLoopState& s, const CommandMark& mark, std::string_view word) {
+    // A command broken off by its input file after a step that took effect
+    // keeps that step (the main loop says so).
+    if (command_aborted_in_file() && command_step_done()) return false;
+    return s.failures != mark.failures || (severe_messages() != mark.severe && !reports_own_failures(s, word));
+}
+
 void run_as_one(CommandLoopState& s, std::string_view word) {
     const CommandMark mark = begin_command(s);
     run_command(word, s);
-    end_command(s, mark, references_checked_at_end(s, word));
+    end_command(s, mark, references_checked_at_end(s, word), command_failed(s, mark, word));
 }
 
 }  // namespace brx::app

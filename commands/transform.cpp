@@ -1007,6 +1007,24 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
     }
 }
 
+// The superelement loop as all or nothing: a TRANSFORM that fails (one
+// that turned nothing, or passed a superelement over) leaves the working
+// file as it found it, a scratch one too, which the end of the command
+// cannot put back: no new stress definition, no DATE record.
+void transform_all_or_nothing(TransformSettings& ts, bool set_mode, int& istat) {
+    const bool marked = mark_superelements() == 0;
+    transform_superelements(ts, set_mode, istat);
+    if (!marked) return;
+    if (istat == kCommandDone) {
+        keep_superelements();
+        return;
+    }
+    if (restore_superelements() < 0) {
+        MSGPUT("THE WORKING FILE COULD NOT BE SET BACK TO ITS STATE BEFORE THE TRANSFORM.");
+        MSGUSE(2);
+    }
+}
+
 }  // namespace
 
 void TRMAIN(int data_read, int wfmode, int& istat) {
@@ -1121,7 +1139,7 @@ void TRMAIN(int data_read, int wfmode, int& istat) {
                 MSGUSE(1);
                 continue;
             }
-            transform_superelements(ts, set_mode, istat);
+            transform_all_or_nothing(ts, set_mode, istat);
             return;
         }
         PUTLOG();

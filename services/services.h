@@ -156,6 +156,7 @@ struct CommandLoopState {
     int read_unit = 24, write_unit = 25;
     int ansys_unit = 40;
     bool failed = false;     // a command failed or was refused
+    int failures = 0;        // the times the run was marked failed (mark_run_failed)
     // The first command that failed or was refused, as the command input
     // held it: where ("LINE n OF file") and its line; blank when it was not
     // read from a line (or none failed).

@@ -22,7 +22,11 @@ void reset_services() {
 
 CommandLoopState& command_loop_state() { return services_state().loop; }
 
-void mark_run_failed() { command_loop_state().failed = true; }
+void mark_run_failed() {
+    CommandLoopState& s = command_loop_state();
+    s.failed = true;
+    ++s.failures;
+}
 
 void not_in_this_build(std::string_view what) {
     MSGPUT("ERROR:");

@@ -1097,11 +1097,11 @@ TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
         EXPECT_TRUE(has(r.out, "NO ELEMENT WAS TRANSFORMED")) << c.what << r.out;
         EXPECT_TRUE(has(r.out, "... NO RESULTS FOUND.")) << c.what << r.out;
         EXPECT_EQ(has(r.out, "------ TRANSFORMATION -------------"), c.transformed) << c.what << r.out;
-        const auto defs = named(read_kif(dir.file("out.KIF")), "RDSTRESS");
-        EXPECT_EQ(defs.size(), c.transformed ? 2u : 1u) << c.what;
-        if (c.transformed && defs.size() == 2) {
-            EXPECT_EQ(defs[1].word(2), 97) << c.what;
-        }
+        // A TRANSFORM that fails leaves the working file as it found it (a
+        // scratch one too): no new definition, no DATE record of its own.
+        const auto out = read_kif(dir.file("out.KIF"));
+        EXPECT_EQ(named(out, "RDSTRESS").size(), 1u) << c.what;
+        EXPECT_TRUE(named(out, "DATE").empty()) << c.what;
     }
 }
 
