@@ -161,8 +161,7 @@ CommandMark begin_command(const CommandLoopState& s) {
     if (s.mode == 0 && md_file_open(1)) mark.scratch_writes = dhs_file_write_generation(1);
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
-    mark.failures = s.failures;
-    mark.severe = severe_messages();
+    mark.commands_failed = s.commands_failed;
     mark.settings = keep_settings();
     if (s.mode == 1) {
         mark.allocation = opening_allocation(1);
@@ -217,11 +216,13 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     // A command whose outputs stood before the stop came is not stopped.
     const int placed_at = std::exchange(s.outputs_placed_at, -1);
     const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
+    // A command that failed (its own status said so) leaves the working
+    // file as it was: whatever it wrote before it failed goes back as a
+    // refusal's writes do, unchecked.
+    const bool own_failure =
+        failed && !stopped && !file_changes_failed() && !file_changes_refused() && file_changes_pending();
+    if (own_failure) refuse_file_changes();
     const bool dangling = check_references && references_dangle(stopped);
-    // A command that failed (it said so) leaves the working file as it was:
-    // whatever it wrote before it failed goes back as a refusal's writes do.
-    if (failed && !stopped && !file_changes_failed() && !file_changes_refused() && file_changes_pending())
-        refuse_file_changes();
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();
@@ -242,11 +243,14 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     // refusal, which leaves the file as it was, stands as it was given.
     if (!refused) journal_not_done();
     // What it set goes back after its files (as the working file is open
-    // again): the journal holds none of it.
+    // again): the journal holds none of it. A command that failed by its
+    // own status keeps what it set (a SET that ignored one request of
+    // several): the journal holds it as given, and a replay fails it alike.
+    const std::function<void()> keep = [] {};
     const struct SettingsBack {
         const std::function<void()>& put_back;
         ~SettingsBack() { put_back(); }
-    } settings_back{mark.settings};
+    } settings_back{own_failure ? keep : mark.settings};
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
@@ -326,32 +330,22 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     mark_run_failed();
 }
 
-// Commands whose messages of severity 2 include what they do on purpose,
-// and which mark the run themselves where they fail: a PRINT listing shows
-// the file's data as they are; the converters of other tools' models
-// report the values they substitute for missing ones at that severity.
-bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
-    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
-    return word == "PRINT" || word == "CONVERT" || (word == "READ" && converter(s.input_type)) ||
-           (word == "WRITE" && converter(s.output_type));
-}
-
 bool references_checked_at_end(const CommandLoopState& s, std::string_view word) {
     const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
     return !(word == "READ" && converter(s.input_type));
 }
 
-bool command_failed(const CommandLoopState& s, const CommandMark& mark, std::string_view word) {
+bool command_failed(const CommandLoopState& s, const CommandMark& mark) {
     // A command broken off by its input file after a step that took effect
     // keeps that step (the main loop says so).
     if (command_aborted_in_file() && command_step_done()) return false;
-    return s.failures != mark.failures || (severe_messages() != mark.severe && !reports_own_failures(s, word));
+    return s.commands_failed != mark.commands_failed;
 }
 
 void run_as_one(CommandLoopState& s, std::string_view word) {
     const CommandMark mark = begin_command(s);
     run_command(word, s);
-    end_command(s, mark, references_checked_at_end(s, word), command_failed(s, mark, word));
+    end_command(s, mark, references_checked_at_end(s, word), command_failed(s, mark));
 }
 
 }  // namespace brx::app

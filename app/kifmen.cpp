@@ -277,6 +277,16 @@ void hash_command(CommandLoopState& s) {
     take_commands_from(s.command_unit, n);
 }
 
+// Commands whose messages of severity 2 include what they do on purpose,
+// and which mark the run themselves where they fail: a PRINT listing shows
+// the file's data as they are; the converters of other tools' models
+// report the values they substitute for missing ones at that severity.
+bool reports_own_failures(const CommandLoopState& s, std::string_view word) {
+    const auto converter = [](int type) { return type == kPatran || type == kIntergraph || type == kAnsys; };
+    return word == "PRINT" || word == "CONVERT" || (word == "READ" && converter(s.input_type)) ||
+           (word == "WRITE" && converter(s.output_type));
+}
+
 // One command. Whatever it did not do marks the run: a message of
 // severity 2 or above (but see reports_own_failures), and a command that a line of a command input file
 // broke off (the abort key, as in an unquoted "../x", or the file's end

@@ -9,13 +9,12 @@
 // one that refused its input after it began to write (refuse_file_changes:
 // a READ of a file found bad half way), whose records name what the
 // working file does not hold, or that failed in any other way after it
-// began to write (it marked the run failed or said an error: a renumbering
+// began to write (its own status said so: a renumbering
 // that could not finish, a TRANSFORM that turned nothing), is put back the
-// same way, byte for byte, without a message of its own;
+// same way, byte for byte;
 // a run killed in the middle leaves a side file that the next open plays back.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,8 +32,7 @@ struct CommandMark {
     int mode = 0;              // the working-file mode
     int data_read = 0;
     int interrupts = 0;  // the Ctrl-Cs of the run before the command
-    int failures = 0;    // the times the run was marked failed before it
-    std::int64_t severe = 0;  // the messages of severity 2 or more before it
+    int commands_failed = 0;  // the commands of the run that failed before it
     // The writes to a scratch working file before the command (its write
     // count); -1 when the working file is not a scratch one.
     Word scratch_writes = -1;
@@ -60,15 +58,14 @@ struct CommandMark {
 // as a refusal's writes are.
 void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references, bool failed);
 
-// Commands whose messages of severity 2 include what they do on purpose,
-// and which mark the run themselves where they fail (S as the command
-// left it).
-[[nodiscard]] bool reports_own_failures(const CommandLoopState& s, std::string_view word);
-// Whether command WORD failed (S as it left it, MARK as it began): it
-// marked the run failed, or said something of severity 2 or more that is
-// not its own report (reports_own_failures). One that its command input
-// broke off after a step that took effect has not failed: it keeps it.
-[[nodiscard]] bool command_failed(const CommandLoopState& s, const CommandMark& mark, std::string_view word);
+// Whether the command failed (S as it left it, MARK as it began): its
+// own status said so (fail_command: a routine that answered a failed
+// status, a renumbering that could not be saved). An error said by a
+// command that went on and stands (a READ whose superelements disagree on
+// their result cases, a SET that ignores one of its requests:
+// mark_run_failed) is not the command's failure; nor is a command that its
+// command input broke off after a step that took effect: it keeps it.
+[[nodiscard]] bool command_failed(const CommandLoopState& s, const CommandMark& mark);
 
 // Whether what command WORD wrote on the working file is checked for its
 // references at its end (S as the command left it): every command's is but

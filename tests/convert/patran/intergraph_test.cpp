@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -814,6 +815,54 @@ TEST_F(IntergraphWriteTest, LookupByGeometryNamesTheLibrarySection) {
     EXPECT_EQ(cards[2], " 4       2       5       6       2       0       0       0       0");
     EXPECT_EQ(cards[4].substr(0, 16), "Y               ");
     EXPECT_TRUE(said("No matching section found on STL file, for section with")) << messages();
+}
+
+}  // namespace
+}  // namespace brx::patran::test
+
+namespace brx::patran::test {
+namespace {
+
+// Values computed from finite inputs that leave the 4-byte range (a
+// gravity of 1E30 times its direction, the moments of a section 1E30 deep)
+// are never stored: the record is refused with its name and word, the
+// READ fails, and nothing of it is carried.
+TEST_F(IntergraphTest, ComputedValuesBeyondTheSingleRangeFailTheRead) {
+    struct Case {
+        const char* what;
+        std::function<Neutral()> file;
+        std::vector<LibSection> library;
+        const char* record;
+    };
+    LibSection deep = kIpe300;
+    deep.depth = 1e30;
+    const std::vector<Case> cases = {
+        {"a gravity of 1E30",
+         [] {
+             Neutral n = model();
+             n.header(90, 0, 4, 2).card("       0" + r16({0, 0, 0})).card(r16({1e30, 0, 0, -1e30}));
+             return n;
+         },
+         {}, "BGRAV 4"},
+        {"a library section 1E30 deep",
+         [] {
+             Neutral n = model({1, 2, 1, 0});
+             n.header(4, 1, 5, 1, 2, 0, 0, 0, 1).card(a16("lib", 32) + a16("IPE300"));
+             return n;
+         },
+         {deep}, "IS NOT A FINITE NUMBER"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (!c.library.empty()) library(library_block(c.library));
+        EXPECT_NE(read_text(c.file().end().text(), intergraph()), 0) << c.what << messages();
+        EXPECT_TRUE(said(c.record)) << c.what << messages();
+        EXPECT_TRUE(said("THE RECORD IS NOT STORED.")) << c.what << messages();
+        for (const char* name : {"BGRAV", "GIORH", "GBEAMG"})
+            for (const Record& r : records(name))
+                for (const float v : r) EXPECT_TRUE(std::isfinite(v)) << c.what << " " << name;
+    }
 }
 
 }  // namespace
