@@ -824,9 +824,10 @@ namespace brx::patran::test {
 namespace {
 
 // Values computed from finite inputs that leave the 4-byte range (a
-// gravity of 1E30 times its direction, the moments of a section 1E30 deep)
-// are never stored: the record is refused with its name and word, the
-// READ fails, and nothing of it is carried.
+// gravity of 1E30 times a direction of 1E30) are never stored: the record
+// is refused with its name and word, and the READ fails. (A library
+// section 1E30 deep is refused by its section routine before any value of
+// it is computed.)
 TEST_F(IntergraphTest, ComputedValuesBeyondTheSingleRangeFailTheRead) {
     struct Case {
         const char* what;
@@ -834,8 +835,6 @@ TEST_F(IntergraphTest, ComputedValuesBeyondTheSingleRangeFailTheRead) {
         std::vector<LibSection> library;
         const char* record;
     };
-    LibSection deep = kIpe300;
-    deep.depth = 1e30;
     const std::vector<Case> cases = {
         {"a gravity of 1E30",
          [] {
@@ -843,14 +842,7 @@ TEST_F(IntergraphTest, ComputedValuesBeyondTheSingleRangeFailTheRead) {
              n.header(90, 0, 4, 2).card("       0" + r16({0, 0, 0})).card(r16({1e30, 0, 0, -1e30}));
              return n;
          },
-         {}, "BGRAV 4"},
-        {"a library section 1E30 deep",
-         [] {
-             Neutral n = model({1, 2, 1, 0});
-             n.header(4, 1, 5, 1, 2, 0, 0, 0, 1).card(a16("lib", 32) + a16("IPE300"));
-             return n;
-         },
-         {deep}, "IS NOT A FINITE NUMBER"},
+         {}, "WORD 8 OF BGRAV 4 IS NOT A FINITE NUMBER (-Infinity)"},
     };
     for (const Case& c : cases) {
         TearDown();
