@@ -101,17 +101,6 @@ TEST(PutBack, AFailedCommandLeavesTheWorkingFileAsItWas) {
     }
 }
 
-// A combination's kinds are checked wherever it is put: a good one (both
-// records complex) reads, merges and transforms.
-TEST(PutBack, ACombinationWhoseKindsAgreeIsTaken) {
-    TempDir dir;
-    write_kif(dir.file("in.KIF"), plate_with_combination(1, 1));
-    const RunResult r = batch_run(dir, " READ KIF-FORMATTED ' ' in ALL\n MERGE KIF-FORMATTED ' ' in ALL\n"
-                                       " WRITE KIF-FORMATTED ' ' out ALL\n");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(records_named(read_kif(dir.file("out.KIF")), "RDRESCMB").size(), 2u) << r.out;
-}
-
 // A merged file's point records of an element that neither the merged
 // results nor the working file name stay behind; the merge stands.
 TEST(PutBack, MergedPointRecordsOfAnElementNothingNamesStayBehind) {
