@@ -244,8 +244,8 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     if (!refused) journal_not_done();
     // What it set goes back after its files (as the working file is open
     // again): the journal holds none of it. A command that failed by its
-    // own status keeps what it set (a SET that ignored one request of
-    // several): the journal holds it as given, and a replay fails it alike.
+    // own status keeps what it set (the system a TRANSFORM keeps for the
+    // next one): the journal holds it as given, and a replay fails it alike.
     const std::function<void()> keep = [] {};
     const struct SettingsBack {
         const std::function<void()>& put_back;
