@@ -150,7 +150,9 @@ inline bool copy_records() {
 //    wrote resolves (check_written_references, from begin_oracle on);
 //  - writes out and reads back equal: each superelement written as a
 //    formatted interface file, read into a fresh working file and written
-//    again gives the same text (nine digits keep a 4-byte real exactly).
+//    again gives the same text (nine digits keep a 4-byte real exactly),
+//    but for the zeros that pad a short record's head line
+//    (without_padding).
 // A failed oracle aborts with what failed: a finding.
 
 inline constexpr int kOracleOut = 43;
@@ -191,6 +193,27 @@ inline bool formatted_copy(int file, int ref, const std::string& path, std::stri
     return true;
 }
 
+// TEXT of a formatted file with the zero fields that end a record's head
+// line left out: the head line of an open-ended record holds its words 2
+// to 5, so that one of fewer words reads back padded with zeros to the end
+// of that line (the layout does not say how many it had).
+inline std::string without_padding(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line[0] != ' ')
+            for (const std::string_view zero : {"  0.00000000E+00", "  0.0000000000000000E+00"})
+                while (line.size() > 8 + zero.size() && line.compare(line.size() - zero.size(), zero.size(), zero) == 0)
+                    line.resize(line.size() - zero.size());
+        out += line + '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
 // The formatted file PATH read into superelement REF of a fresh working
 // file; false when the read failed.
 inline bool read_back(const std::string& path, int ref) {
@@ -228,7 +251,8 @@ inline void check_accepted(bool references = true) {
             finding("superelement " + std::to_string(ref) + " does not read back");
         if (!formatted_copy(kOracleKin, ref, scratch_dir() + "second.kif", second, failed))
             finding("superelement " + std::to_string(ref) + " read back does not write out");
-        if (first != second) finding("superelement " + std::to_string(ref) + " reads back otherwise");
+        if (without_padding(first) != without_padding(second))
+            finding("superelement " + std::to_string(ref) + " reads back otherwise");
     }
     (void)CLOS73(kOracleKin);  // a scratch copy: its close is of no account
 }
