@@ -737,9 +737,10 @@ TEST(SideFile, AHalfWrittenFileWithoutItsSideFileIsNeverOpenedAsGood) {
 
 // ---- A failed sync ------------------------------------------------------------------------
 
-// The jobs of the sync tests: a TRANSFORM and a COPY of a result case on the
-// working file (their superelements saved, with the file's pages put on
-// the disk, on the way) after the commands that set them up.
+// The jobs of the sync tests: a result combination created and a COPY of a
+// result case on the working file (their superelements saved, with the
+// file's pages put on the disk, on the way) after the commands that set
+// them up.
 struct SyncJob {
     const char* what;
     std::string setup;         // the commands before
@@ -747,7 +748,6 @@ struct SyncJob {
     std::string command_word;  // its words, as journaled
 };
 
-const std::string kTransform = " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n";
 const std::string kCopySetup = " SET COPY SOURCE-FILE ' ' source END\n SET COPY RESULTCASES 20 1 0 25 1 0 END END\n";
 
 void fill_with_source(const TempDir& dir) {
@@ -787,7 +787,7 @@ std::vector<int> moments(int opening, int all) {
 TEST(SideFile, AFailedSyncFailsTheCommandAndTheRun) {
     if (!strace_usable()) GTEST_SKIP() << kNoStrace;
     const Prepared& p = prepared();
-    const SyncJob jobs[] = {{"TRANSFORM", kOpen, kTransform, "TRANSFORM"},
+    const SyncJob jobs[] = {{"CREATE", kOpen, kCombine, "CREATE RESULT-COMBINATION"},
                             {"COPY", kOpen + kCopySetup, " COPY ALL RESULTS\n", "COPY ALL"}};
     for (const SyncJob& job : jobs) {
         for (const bool side : {false, true}) {
