@@ -552,7 +552,7 @@ void CHGMEN(CommandLoopState&) {
         return;
     }
     const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers, list);
-    if (result != 0) mark_run_failed();
+    if (result != 0) fail_command();  // what it renumbered before goes back
     (void)select_file(kWorkingFile);
     int t = 0;
     (void)select_superelement(t);
