@@ -44,26 +44,29 @@ void WriteCensus::named(RK from, long long from_number, RK kind, const Numbers& 
 
 void WriteCensus::element_type(int number, int ansys_type) {
     refs_.defined(RK::kElementType, number);
+    put_types_.insert(number);
     if (number >= 0 && number <= kMaxTypeNumber) {
         if (types_.size() <= static_cast<std::size_t>(number)) types_.resize(static_cast<std::size_t>(number) + 1, 0);
         types_[static_cast<std::size_t>(number)] = ansys_type;
     }
-    last_attr_ = {-1, -1, -1, -1};
 }
 
 void WriteCensus::real_set(int number) {
     ++properties_;
     refs_.defined(RK::kRealSet, number);
+    put_sets_.insert(number);
 }
 
 void WriteCensus::section(int number) {
     ++properties_;
     refs_.defined(RK::kSection, number);
+    put_sections_.insert(number);
 }
 
 void WriteCensus::material(int number) {
     ++materials_;
     refs_.defined(RK::kMaterial, number);
+    put_materials_.insert(number);
 }
 
 void WriteCensus::node(int number) {
@@ -80,18 +83,17 @@ void WriteCensus::element(int number, int mat, int type, int real, int sec, std:
         if (n != 0) named(RK::kElement, number, RK::kNode, nodes_, n);
 }
 
-// The attributes are named where they change: an element's problem is
-// then the first element of a run that names the same.
+// The attributes of an element: the element types, materials, sets and
+// sections are put before the elements, so one of those put resolves and
+// is not kept; any other is, element by element.
 void WriteCensus::attributes(long long number, int mat, int type, int real, int sec) {
-    const std::array<int, 4> attr = {mat, type, real, sec};
-    if (attr == last_attr_) return;
-    last_attr_ = attr;
     const bool mass =
         type >= 0 && static_cast<std::size_t>(type) < types_.size() && types_[static_cast<std::size_t>(type)] == 21;
-    refs_.refers(RK::kElement, number, RK::kMaterial, mat, {}, mass);
-    refs_.refers(RK::kElement, number, RK::kElementType, type);
-    if (real > 0) refs_.refers(RK::kElement, number, RK::kRealSet, real);
-    if (sec > 0) refs_.refers(RK::kElement, number, RK::kSection, sec);
+    if (!(mass && mat == 0) && !put_materials_.contains(mat))
+        refs_.refers(RK::kElement, number, RK::kMaterial, mat, {}, mass);
+    if (!put_types_.contains(type)) refs_.refers(RK::kElement, number, RK::kElementType, type);
+    if (real > 0 && !put_sets_.contains(real)) refs_.refers(RK::kElement, number, RK::kRealSet, real);
+    if (sec > 0 && !put_sections_.contains(sec)) refs_.refers(RK::kElement, number, RK::kSection, sec);
 }
 
 void WriteCensus::point_mass(int type, int real) {

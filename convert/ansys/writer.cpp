@@ -2099,7 +2099,7 @@ void written_summary(const OutputCensus& c, int load_cases, bool completed) {
         {8, "node displacements", loads(kConstraintsWritten)},
         {6, "distributed loads", loads(kBeamLoadsWritten)},
         {14, "surface loads", loads(kPressuresWritten)},
-        {13, "components", c.count(AccountKind::kSets, "")},
+        {13, "components", c.count(AccountKind::kSets, kComponentsWritten)},
         {17, "accelerations", loads(kAccelerationsWritten)},
         {18, "loadcases", load_cases},
     }};

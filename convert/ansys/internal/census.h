@@ -29,10 +29,9 @@
 //    when it names one by number; by a component its members.
 // What holds: a reference whose item was put before it (every node and
 // element before any load or component, the element types, materials and
-// sets before the elements) is known resolved at once and not kept; an
-// element's attributes are named again only when they differ from the
-// element's before. The cost of the census follows what is written, not a
-// second reading of it.
+// sets before the elements) is known resolved at once and not kept; every
+// other is kept, item by item, and settled at the end. The cost of the
+// census follows what is written, not a second reading of it.
 #pragma once
 
 #include <array>
@@ -40,6 +39,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -103,7 +103,8 @@ private:
     std::vector<std::pair<std::string_view, long long>> load_lines_;
     int load_cases_ = 0;
     long long highest_element_ = 0;
-    std::array<int, 4> last_attr_{-1, -1, -1, -1};  // the attributes named last
+    // The element types, materials, real-constant sets and sections put.
+    std::unordered_set<long long> put_types_, put_materials_, put_sets_, put_sections_;
     void define(ReferenceKind kind, Numbers& put, long long number);
     void attributes(long long number, int mat, int type, int real, int sec);
     void named(ReferenceKind from, long long from_number, ReferenceKind kind, const Numbers& put, long long number);
