@@ -29,11 +29,23 @@ WriteCensus::WriteCensus() {
         load_lines_.emplace_back(label, 0);
 }
 
-// Every node and element number goes to the ledger, which holds them
-// unique and within the range a record holds exactly.
+// A node or element number: one put for the first time within the range
+// a record holds exactly is kept here, and every reference to it resolves
+// here; the ledger, which holds the numbers unique and in range, is told
+// the others: a number out of range, and a number put again (told twice
+// the first time, so that it finds it written twice).
 void WriteCensus::define(RK kind, Numbers& put, long long number) {
+    if (number < 1 || number > kLargestExactRecordNumber) {
+        refs_.defined(kind, number);
+        return;
+    }
+    if (!put.has(number)) {
+        put.add(number);
+        return;
+    }
+    const long long key = number * 2 + (kind == RK::kNode ? 0 : 1);
+    if (told_.insert(key).second) refs_.defined(kind, number);
     refs_.defined(kind, number);
-    put.add(number);
 }
 
 // A reference to a node or element put before it resolves: only the

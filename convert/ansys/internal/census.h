@@ -30,7 +30,9 @@
 // What holds: a reference whose item was put before it (every node and
 // element before any load or component, the element types, materials and
 // sets before the elements) is known resolved at once and not kept; every
-// other is kept, item by item, and settled at the end. The cost of the
+// other is kept, item by item, and settled at the end. The node and
+// element numbers are kept as bits (two megabytes at most each): the
+// ledger is told only those put again or out of range. The cost of the
 // census follows what is written, not a second reading of it.
 #pragma once
 
@@ -105,6 +107,7 @@ private:
     long long highest_element_ = 0;
     // The element types, materials, real-constant sets and sections put.
     std::unordered_set<long long> put_types_, put_materials_, put_sets_, put_sections_;
+    std::unordered_set<long long> told_;  // node and element numbers put again, told the ledger
     void define(ReferenceKind kind, Numbers& put, long long number);
     void attributes(long long number, int mat, int type, int real, int sec);
     void named(ReferenceKind from, long long from_number, ReferenceKind kind, const Numbers& put, long long number);
