@@ -836,8 +836,14 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     if (ansys_peers.empty()) GTEST_SKIP() << "no peer files";
     TempDir dir;
     std::filesystem::copy_file(ansys_peers.parent_path() / "patran" / "cyl_cyl.out", dir.file("cyl.OUT"));
-    const RunResult r = batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n");
+    const RunResult r =
+        batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n PRINT SET-NAMES ALL\n");
     ASSERT_EQ(r.exit_code, 3) << r.out;
+    // Each set's name is listed once (its description line, which READ
+    // PATRAN gives the whole name, repeats it). Before, twice.
+    const std::string names = r.out.substr(r.out.find("PRINT SET-NAMES ALL"));
+    for (const char* name : {"ZONE1", "BOUNDARY", "XYBOTTOM"})
+        EXPECT_EQ(times_in(names, "\n     " + std::string(name) + "\n"), 1u) << name << names;
     const auto count = [&](const std::string& what) { return times_in(r.out, what); };
     EXPECT_EQ(count("of type   61 is not translated"), 5u) << r.out;
     EXPECT_EQ(count("Missing geometry reference"), 5u) << r.out;
