@@ -7,7 +7,7 @@
 
 #include "base/message.h"
 #include "convert/ansys/internal/meaning.h"
-#include "convert/ansys/internal/state.h"
+#include "convert/ansys/internal/state.h"  // shown
 
 namespace brx::ansys {
 namespace {
@@ -56,7 +56,7 @@ std::string value_text(double v) {
 
 void refused(std::string_view meaning, std::string_view what, const ValueAt& at, std::string& reason) {
     say(meaning, what, at);
-    auto& kept = ansys_state().refusals;
+    Refusals& kept = at.refusals;
     auto it = kept.find(meaning);
     if (it == kept.end()) {
         std::string first = std::string(meaning) + " (the first: ";

@@ -1478,7 +1478,7 @@ bool Parser::section_values_hold(RealSet& s, std::span<const double> v) {
     for (const SectionMeaning& sm : kSectionMeanings)
         if (sm.subtype == subtype) m = &sm;
     if (m == nullptr) return true;
-    const ValueAt at{line_no_, field(1), "section " + std::to_string(s.number)};
+    const ValueAt at{line_no_, field(1), "section " + std::to_string(s.number), st_.refusals};
     std::string reason;
     bool holds = true;
     for (std::size_t k = 0; k < m->values.size() && holds; ++k)
@@ -1526,7 +1526,7 @@ void Parser::store_material(int number, std::string_view label, double value) {
     // held (nothing, unless an earlier line gave it).
     if (const ValueMeaning* m = material_meaning(label); m != nullptr) {
         std::string reason;
-        if (!value_holds(*m, value, {line_no_, field(1), "material " + std::to_string(number)}, reason)) {
+        if (!value_holds(*m, value, {line_no_, field(1), "material " + std::to_string(number), st_.refusals}, reason)) {
             read_left_out(AccountKind::kMaterials, "properties", reason);
             return;
         }
@@ -1903,7 +1903,7 @@ int Parser::cmd_sfbeam() {
     }
     // The offsets from the two ends (their sum against the beam's length is
     // held where the beam is known).
-    const ValueAt at{line_no_, "SFBEAM", "element " + std::string(field(2))};
+    const ValueAt at{line_no_, "SFBEAM", "element " + std::string(field(2)), st_.refusals};
     std::string reason;
     if (!value_holds({"IOFFST", kBeamLoadOffset.range, kBeamLoadOffset.meaning}, off[0], at, reason) ||
         !value_holds({"JOFFST", kBeamLoadOffset.range, kBeamLoadOffset.meaning}, off[1], at, reason))
@@ -2716,7 +2716,7 @@ int Parser::cmblock() {
 // that ends at or after its start. False, said and REASON set, when not.
 bool Parser::component_entry_holds(const Component& c, int v, std::string& reason) {
     const int before = c.entries.empty() ? 0 : c.entries.back();
-    const ValueAt at{line_no_, "CMBLOCK", "component " + std::string(c.name)};
+    const ValueAt at{line_no_, "CMBLOCK", "component " + std::string(c.name), st_.refusals};
     if (v < 0 && before > 0) {
         if (-static_cast<long long>(v) >= before) return true;
         refused(kComponentRange, std::to_string(before) + " " + std::to_string(v), at, reason);
@@ -2771,7 +2771,7 @@ int Parser::etblock() {
 // The header of SFEBLOCK held to its meaning: false, said and the READ
 // stopped, when it is not.
 bool Parser::sfeblock_header(const LineFormat& fmt, int& values, int& highest, int& count) {
-    const ValueAt at{line_no_, "SFEBLOCK", ""};
+    const ValueAt at{line_no_, "SFEBLOCK", "", st_.refusals};
     std::string reason;
     // HIGHEST and COUNT may be left out (blank): the rows are then bound by
     // no highest element.
@@ -2825,7 +2825,7 @@ int Parser::sfeblock() {
         if (row.ints[0] > highest) {
             std::string reason;
             refused(kSurfaceElement, "element " + std::to_string(row.ints[0]) + " of HIGHEST " + std::to_string(highest),
-                    {line_no_, "SFEBLOCK", ""}, reason);
+                    {line_no_, "SFEBLOCK", "", st_.refusals}, reason);
             current_account().stopped(at_line() + ": " + reason);
             ++st_.read_errors;
             return kHeaderError;

@@ -875,7 +875,7 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
 bool Writer::real_constants_hold(RealSet& set, int ansys_type, int classkey) {
     const bool shell_section = classkey == kShellSection;
     const ValueAt at{0, shell_section ? "SECTYPE" : "R",
-                     (shell_section ? "section " : "real constant set ") + std::to_string(set.number)};
+                     (shell_section ? "section " : "real constant set ") + std::to_string(set.number), st_.refusals};
     std::string reason;
     for (const RealConstantMeaning& m : kRealConstantMeanings) {
         if (m.ansys_type != (shell_section ? 181 : ansys_type)) continue;
@@ -1670,7 +1670,7 @@ int Writer::beam_loads() {
         if (b.offsets[0] != 0 || b.offsets[1] != 0) {
             const double length = vec::length(sub(coords(e.nodes[static_cast<std::size_t>(n - 1)]), coords(e.nodes[0])));
             std::string reason;
-            const ValueAt at{0, "SFBEAM", "element " + std::to_string(b.elem)};
+            const ValueAt at{0, "SFBEAM", "element " + std::to_string(b.elem), st_.refusals};
             if (n != 2) {
                 refused("a line load of a 3-node beam is over the whole beam (BELLO2 holds no offsets)",
                         "IOFFST " + value_text(b.offsets[0]) + " JOFFST " + value_text(b.offsets[1]), at,

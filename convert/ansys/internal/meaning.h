@@ -12,6 +12,8 @@
 // refused).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,13 +22,19 @@
 
 namespace brx::ansys {
 
+// The account's reason of each meaning a value of one READ was refused by
+// (AnsysState::refusals): the meaning with the first refusal's line and
+// value.
+using Refusals = std::map<std::string, std::string, std::less<>>;
+
 // Where a value was met: the line of the file (0: none, a value met at
-// its use), the command ("MP", "SECDATA") and the item ("MATERIAL 3",
-// "SECTION 2"; may be empty).
+// its use), the command ("MP", "SECDATA"), the item ("MATERIAL 3",
+// "SECTION 2"; may be empty), and the refusals of the READ it is of.
 struct ValueAt {
     long long line = 0;
     std::string_view command;
     std::string item;
+    Refusals& refusals;
 };
 
 // Whether V lies in MEANING's range; when not, the refusal is said and

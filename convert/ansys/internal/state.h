@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/meaning.h"
 #include "convert/ansys/layout.h"
 #include "services/account.h"
 #include "services/services.h"
@@ -83,7 +84,7 @@ struct AnsysState {
     std::vector<std::string> inputs_read;
     // The account's reason of each meaning (layout.h) a value of this READ
     // was refused by: the meaning with the first refusal's line and value.
-    std::map<std::string, std::string, std::less<>> refusals;
+    Refusals refusals;
     // Writer running maxima (grow within a run).
     int w_max_node = 0;
     int w_max_set = 0;
