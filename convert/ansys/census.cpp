@@ -63,23 +63,16 @@ void WriteCensus::element_type(int number, int ansys_type) {
     }
 }
 
-void WriteCensus::real_set(int number) {
-    ++properties_;
-    refs_.defined(RK::kRealSet, number);
-    put_sets_.insert(number);
+// An item of the kinds the elements name, counted in COUNT and kept in PUT.
+void WriteCensus::attribute(RK kind, int number, long long& count, std::unordered_set<long long>& put) {
+    ++count;
+    refs_.defined(kind, number);
+    put.insert(number);
 }
 
-void WriteCensus::section(int number) {
-    ++properties_;
-    refs_.defined(RK::kSection, number);
-    put_sections_.insert(number);
-}
-
-void WriteCensus::material(int number) {
-    ++materials_;
-    refs_.defined(RK::kMaterial, number);
-    put_materials_.insert(number);
-}
+void WriteCensus::real_set(int number) { attribute(RK::kRealSet, number, properties_, put_sets_); }
+void WriteCensus::section(int number) { attribute(RK::kSection, number, properties_, put_sections_); }
+void WriteCensus::material(int number) { attribute(RK::kMaterial, number, materials_, put_materials_); }
 
 void WriteCensus::node(int number) {
     ++node_rows_;

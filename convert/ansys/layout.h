@@ -240,29 +240,21 @@ struct SectionMeaning {
 };
 inline constexpr ValueMeaning kSectionWidth = {"W", Range::kPositive, "a width or a depth is above 0"};
 inline constexpr ValueMeaning kSectionThickness = {"t", Range::kPositive, "a wall thickness is above 0"};
+// I and CHAN: the widths of the flanges W1, W2, the depth W3, the
+// thicknesses of the flanges t1, t2 and of the web t3.
+inline constexpr std::array<ValueMeaning, 6> kFlangedValues = {{{"W1", kSectionWidth.range, kSectionWidth.meaning},
+                                                               {"W2", kSectionWidth.range, kSectionWidth.meaning},
+                                                               {"W3", kSectionWidth.range, kSectionWidth.meaning},
+                                                               {"t1", kSectionThickness.range, kSectionThickness.meaning},
+                                                               {"t2", kSectionThickness.range, kSectionThickness.meaning},
+                                                               {"t3", kSectionThickness.range, kSectionThickness.meaning}}};
+inline constexpr std::array<ValueRelation, 3> kFlangedRelations = {
+    {{4, 5, 3, "the flanges are thinner together than the depth (t1 + t2 below W3)"},
+     {6, 0, 1, "the web is thinner than a flange is wide (t3 below W1)"},
+     {6, 0, 2, "the web is thinner than a flange is wide (t3 below W2)"}}};
 inline constexpr std::array<SectionMeaning, 10> kSectionMeanings = {{
-    // I and CHAN: the widths of the flanges W1, W2, the depth W3, the
-    // thicknesses of the flanges t1, t2 and of the web t3.
-    {"I",
-     {{{"W1", kSectionWidth.range, kSectionWidth.meaning},
-       {"W2", kSectionWidth.range, kSectionWidth.meaning},
-       {"W3", kSectionWidth.range, kSectionWidth.meaning},
-       {"t1", kSectionThickness.range, kSectionThickness.meaning},
-       {"t2", kSectionThickness.range, kSectionThickness.meaning},
-       {"t3", kSectionThickness.range, kSectionThickness.meaning}}},
-     {{{4, 5, 3, "the flanges are thinner together than the depth (t1 + t2 below W3)"},
-       {6, 0, 1, "the web is thinner than a flange is wide (t3 below W1)"},
-       {6, 0, 2, "the web is thinner than a flange is wide (t3 below W2)"}}}},
-    {"CHAN",
-     {{{"W1", kSectionWidth.range, kSectionWidth.meaning},
-       {"W2", kSectionWidth.range, kSectionWidth.meaning},
-       {"W3", kSectionWidth.range, kSectionWidth.meaning},
-       {"t1", kSectionThickness.range, kSectionThickness.meaning},
-       {"t2", kSectionThickness.range, kSectionThickness.meaning},
-       {"t3", kSectionThickness.range, kSectionThickness.meaning}}},
-     {{{4, 5, 3, "the flanges are thinner together than the depth (t1 + t2 below W3)"},
-       {6, 0, 1, "the web is thinner than a flange is wide (t3 below W1)"},
-       {6, 0, 2, "the web is thinner than a flange is wide (t3 below W2)"}}}},
+    {"I", kFlangedValues, kFlangedRelations},
+    {"CHAN", kFlangedValues, kFlangedRelations},
     // L: the lengths of the legs W1, W2 and their thicknesses t1, t2.
     {"L",
      {{{"W1", kSectionWidth.range, kSectionWidth.meaning},

@@ -109,6 +109,7 @@ private:
     std::unordered_set<long long> put_types_, put_materials_, put_sets_, put_sections_;
     std::unordered_set<long long> told_;  // node and element numbers put again, told the ledger
     void define(ReferenceKind kind, Numbers& put, long long number);
+    void attribute(ReferenceKind kind, int number, long long& count, std::unordered_set<long long>& put);
     void attributes(long long number, int mat, int type, int real, int sec);
     void named(ReferenceKind from, long long from_number, ReferenceKind kind, const Numbers& put, long long number);
 };
