@@ -242,12 +242,13 @@ inline constexpr ValueMeaning kSectionWidth = {"W", Range::kPositive, "a width o
 inline constexpr ValueMeaning kSectionThickness = {"t", Range::kPositive, "a wall thickness is above 0"};
 // I and CHAN: the widths of the flanges W1, W2, the depth W3, the
 // thicknesses of the flanges t1, t2 and of the web t3.
-inline constexpr std::array<ValueMeaning, 6> kFlangedValues = {{{"W1", kSectionWidth.range, kSectionWidth.meaning},
-                                                               {"W2", kSectionWidth.range, kSectionWidth.meaning},
-                                                               {"W3", kSectionWidth.range, kSectionWidth.meaning},
-                                                               {"t1", kSectionThickness.range, kSectionThickness.meaning},
-                                                               {"t2", kSectionThickness.range, kSectionThickness.meaning},
-                                                               {"t3", kSectionThickness.range, kSectionThickness.meaning}}};
+inline constexpr std::array<ValueMeaning, 6> kFlangedValues = {
+    {{"W1", kSectionWidth.range, kSectionWidth.meaning},
+     {"W2", kSectionWidth.range, kSectionWidth.meaning},
+     {"W3", kSectionWidth.range, kSectionWidth.meaning},
+     {"t1", kSectionThickness.range, kSectionThickness.meaning},
+     {"t2", kSectionThickness.range, kSectionThickness.meaning},
+     {"t3", kSectionThickness.range, kSectionThickness.meaning}}};
 inline constexpr std::array<ValueRelation, 3> kFlangedRelations = {
     {{4, 5, 3, "the flanges are thinner together than the depth (t1 + t2 below W3)"},
      {6, 0, 1, "the web is thinner than a flange is wide (t3 below W1)"},
@@ -283,7 +284,9 @@ inline constexpr std::array<SectionMeaning, 10> kSectionMeanings = {{
        {"t4", kSectionThickness.range, kSectionThickness.meaning}}},
      {{{3, 4, 1, "the side walls are thinner together than the width (t1 + t2 below W1)"},
        {5, 6, 2, "the top and bottom walls are thinner together than the depth (t3 + t4 below W2)"}}}},
-    {"RECT", {{{"B", kSectionWidth.range, kSectionWidth.meaning}, {"H", kSectionWidth.range, kSectionWidth.meaning}}}, {}},
+    {"RECT",
+     {{{"B", kSectionWidth.range, kSectionWidth.meaning}, {"H", kSectionWidth.range, kSectionWidth.meaning}}},
+     {}},
     {"CSOLID", {{{"R", Range::kPositive, "a radius is above 0"}}}, {}},
     {"QUAD", {}, {}},
     // A layer of a shell section: its thickness (its material, angle and

@@ -73,14 +73,15 @@ bool value_holds(const ValueMeaning& meaning, double v, const ValueAt& at, std::
     return false;
 }
 
-bool relation_holds(const ValueRelation& relation, std::span<const double> values,
-                    std::span<const ValueMeaning> names, const ValueAt& at, std::string& reason) {
+bool relation_holds(const ValueRelation& relation, std::span<const double> values, std::span<const ValueMeaning> names,
+                    const ValueAt& at, std::string& reason) {
     const auto value = [&](int k) {
         return k >= 1 && static_cast<std::size_t>(k) <= values.size() ? values[static_cast<std::size_t>(k - 1)] : 0.0;
     };
     const auto name = [&](int k) {
-        return k >= 1 && static_cast<std::size_t>(k) <= names.size() ? std::string(names[static_cast<std::size_t>(k - 1)].name)
-                                                                     : std::string();
+        return k >= 1 && static_cast<std::size_t>(k) <= names.size()
+                   ? std::string(names[static_cast<std::size_t>(k - 1)].name)
+                   : std::string();
     };
     if (relation.a == 0 || relation.above == 0) return true;
     const double sum = value(relation.a) + (relation.b > 0 ? value(relation.b) : 0.0);

@@ -1482,8 +1482,7 @@ bool Parser::section_values_hold(RealSet& s, std::span<const double> v) {
     std::string reason;
     bool holds = true;
     for (std::size_t k = 0; k < m->values.size() && holds; ++k)
-        if (!m->values[k].name.empty())
-            holds = value_holds(m->values[k], k < v.size() ? v[k] : 0.0, at, reason);
+        if (!m->values[k].name.empty()) holds = value_holds(m->values[k], k < v.size() ? v[k] : 0.0, at, reason);
     for (const ValueRelation& r : m->relations)
         if (holds) holds = relation_holds(r, v, m->values, at, reason);
     if (!holds) {
@@ -1644,8 +1643,7 @@ int Parser::cmd_mp() {
 // working file holds one value a property: that of the first temperature;
 // the values of the others are lost, but those the same as it.
 int Parser::cmd_mpdata() {
-    if (n() < 5)
-        return read_left_out(AccountKind::kMaterials, "properties", "an MPDATA command without its value"), 0;
+    if (n() < 5) return read_left_out(AccountKind::kMaterials, "properties", "an MPDATA command without its value"), 0;
     int num = 0, stloc = 1;
     double value = 0;
     const bool record = field(2) == "R5.0" || field(2) == "UNBL";
@@ -2793,7 +2791,8 @@ bool Parser::sfeblock_header(const LineFormat& fmt, int& values, int& highest, i
     MSGFTX(shown(field(1)));
     MSGUSE(2);
     ++st_.read_errors;
-    current_account().stopped(at_line() + ": " + (reason.empty() ? std::string("a header that does not read") : reason));
+    current_account().stopped(at_line() + ": " +
+                              (reason.empty() ? std::string("a header that does not read") : reason));
     return false;
 }
 
@@ -2824,7 +2823,8 @@ int Parser::sfeblock() {
         if (row.ints[0] == -1) return 0;
         if (row.ints[0] > highest) {
             std::string reason;
-            refused(kSurfaceElement, "element " + std::to_string(row.ints[0]) + " of HIGHEST " + std::to_string(highest),
+            refused(kSurfaceElement,
+                    "element " + std::to_string(row.ints[0]) + " of HIGHEST " + std::to_string(highest),
                     {line_no_, "SFEBLOCK", "", st_.refusals}, reason);
             current_account().stopped(at_line() + ": " + reason);
             ++st_.read_errors;

@@ -176,10 +176,9 @@ void loads_beside(const std::string& main, const AnsysState& st) {
         if (n <= 0) return;
         const std::string stem = printable(m.stem().string()), name = printable(inp.filename().string());
         const std::string input = "/INPUT," + stem + ",cdb AND /INPUT," + stem + "," + std::string(side).substr(1);
-        for (const std::string& l :
-             {"WARNING: " + name + " BESIDE " + printable(m.filename().string()) + " HOLDS " + std::to_string(n) +
-                  " LOAD LINES, WHICH ARE NOT READ WITH IT:",
-              "TO READ THEM, READ A FILE OF THE TWO LINES " + input + "."})
+        for (const std::string& l : {"WARNING: " + name + " BESIDE " + printable(m.filename().string()) + " HOLDS " +
+                                         std::to_string(n) + " LOAD LINES, WHICH ARE NOT READ WITH IT:",
+                                     "TO READ THEM, READ A FILE OF THE TWO LINES " + input + "."})
             put_lines(l);
         MSGUSE(1);
         current_account().read_left_out(AccountKind::kLoads, kLoadsBeside,

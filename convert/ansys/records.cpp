@@ -779,7 +779,6 @@ int Writer::section_records(RealSet& set, int& recno) {
     return put_record("GBEAMG", g);
 }
 
-
 // A point mass: the six values of the set on the diagonal of an MGMASS.
 int Writer::mass_record(RealSet& set, int prop, int& recno) {
     std::array<double, 6> diag{};
@@ -865,7 +864,6 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
                             0};
     return put_record("GBEAMG", w);
 }
-
 
 // The values of real-constant set (or shell section) SET that elements of
 // ANSYS type ANSYS_TYPE take, held to their meanings (layout.h) as the set
@@ -1668,13 +1666,13 @@ int Writer::beam_loads() {
         // The offsets from the two ends lie within the beam; a 3-node beam's
         // record (BELLO2) holds none, so its load is over the whole beam.
         if (b.offsets[0] != 0 || b.offsets[1] != 0) {
-            const double length = vec::length(sub(coords(e.nodes[static_cast<std::size_t>(n - 1)]), coords(e.nodes[0])));
+            const double length =
+                vec::length(sub(coords(e.nodes[static_cast<std::size_t>(n - 1)]), coords(e.nodes[0])));
             std::string reason;
             const ValueAt at{0, "SFBEAM", "element " + std::to_string(b.elem), st_.refusals};
             if (n != 2) {
                 refused("a line load of a 3-node beam is over the whole beam (BELLO2 holds no offsets)",
-                        "IOFFST " + value_text(b.offsets[0]) + " JOFFST " + value_text(b.offsets[1]), at,
-                        reason);
+                        "IOFFST " + value_text(b.offsets[0]) + " JOFFST " + value_text(b.offsets[1]), at, reason);
             } else if (b.offsets[0] + b.offsets[1] > length) {
                 refused(kBeamLoadOffsets,
                         "IOFFST " + value_text(b.offsets[0]) + " + JOFFST " + value_text(b.offsets[1]) +

@@ -2158,10 +2158,9 @@ void say_loads_replaced(const Replaced& r, long long now) {
                     {r.old_inp});
         MSGPUT("(ITS LOADS ARE IN " + inp + ".bak; A READ ANSYS OF THE .cdb ALONE READS NO LOADS).");
         MSGUSE(1);
-        current_account().left_out(AccountKind::kLoads, kLoadsReplaced,
-                                   "the loadcase file replaced held them, the files written hold none (kept in " +
-                                       inp + ".bak)",
-                                   r.old_inp);
+        current_account().left_out(
+            AccountKind::kLoads, kLoadsReplaced,
+            "the loadcase file replaced held them, the files written hold none (kept in " + inp + ".bak)", r.old_inp);
     } else if (r.old_inp == 0 && r.old_bak > 0) {
         put_numbers(widened("WARNING: " + inp + ".bak HELD $$$$$$$$ LOAD LINES: IT IS REPLACED BY", {}), {r.old_bak});
         MSGPUT("THE LOADCASE FILE BEFORE THIS WRITE, WHICH HELD NONE: THOSE LOADS ARE GONE.");

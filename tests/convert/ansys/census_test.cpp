@@ -103,10 +103,12 @@ TEST(WriteCensus, HoldsWhatTheLinesNameAgainstWhatWasPut) {
         {"a section not put", [&](WriteCensus& c) { c.element(5, 1, 7, 0, 4, quad); }, "element 5 names section 4"},
         {"an element type without ET", [&](WriteCensus& c) { c.element(5, 1, 9, 1, 0, quad); },
          "element 5 names element type 9"},
-        {"a node not put", [](WriteCensus& c) { c.element(5, 1, 1, 1, 0, std::vector<int>{1, 2, 99}); },
+        {"a node not put",
+         [](WriteCensus& c) {
+             c.element(5, 1, 1, 1, 0, std::vector<int>{1, 2, 99});
+         },
          "element 5 names node 99"},
-        {"an element put twice", [&](WriteCensus& c) { c.element(1, 1, 1, 1, 0, quad); },
-         "element 1 is written twice"},
+        {"an element put twice", [&](WriteCensus& c) { c.element(1, 1, 1, 1, 0, quad); }, "element 1 is written twice"},
         {"an element number beyond 2^24", [&](WriteCensus& c) { c.element(16777217, 1, 1, 1, 0, quad); },
          "element 16777217 lies outside 1 to 16777216"},
         {"a node put twice", [](WriteCensus& c) { c.node(2); }, "node 2 is written twice"},
@@ -120,10 +122,16 @@ TEST(WriteCensus, HoldsWhatTheLinesNameAgainstWhatWasPut) {
          "load 2 names element 99"},
         {"a point mass of a set not put", [](WriteCensus& c) { c.point_mass(5, 8); },
          "element 4 names real constant set 8"},
-        {"a component member not put", [](WriteCensus& c) { c.component(6, true, std::vector<int>{2, 99}); },
+        {"a component member not put",
+         [](WriteCensus& c) {
+             c.component(6, true, std::vector<int>{2, 99});
+         },
          "set 6 names node 99"},
         {"a range of members beyond what was put",
-         [](WriteCensus& c) { c.component(6, false, std::vector<int>{1, -4}); }, "set 6 names element 4"},
+         [](WriteCensus& c) {
+             c.component(6, false, std::vector<int>{1, -4});
+         },
+         "set 6 names element 4"},
         {"loads and members by location name no number",
          [](WriteCensus& c) {
              c.load(kForcesWritten);

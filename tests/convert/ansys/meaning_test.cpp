@@ -75,6 +75,7 @@ struct Row {
 
 TEST(AnsysMeaning, EachValueIsTakenByItsMeaning) {
     const std::string sfe_ok = "SFEBLOCK,4,PRES,       2,      16,0";
+    // clang-format off (a table: a case a line)
     const std::vector<Row> rows = {
         // Materials: a value of a further temperature, the same value again,
         // a temperature coefficient, and values outside their meaning.
@@ -182,6 +183,7 @@ TEST(AnsysMeaning, EachValueIsTakenByItsMeaning) {
          {}, " READ ANSYS ' ' model.cdb 0 1\n WRITE PATRAN ' ' back 1 10000\n", 0, {}, "back.OUT",
          " 0.240000011E-02"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         TempDir dir;

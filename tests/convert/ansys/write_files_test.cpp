@@ -135,15 +135,18 @@ TEST(WriteAnsysSets, EveryFileReplacedIsSaid) {
     const std::string rerun = " READ ANSYS ' ' frame.cdb 0 1\n WRITE ANSYS ' ' frame 1 1\n";
     const RunResult second = batch_run(dir, rerun);
     ASSERT_EQ(second.exit_code, 3) << second.out;
-    EXPECT_TRUE(has(second.out, "WARNING: frame.inp BESIDE frame.cdb HOLDS 14 LOAD LINES, WHICH ARE NOT")) << second.out;
-    EXPECT_TRUE(has(second.out, "/INPUT,frame,cdb AND\n     /INPUT,frame,inp.")) << second.out;
-    EXPECT_TRUE(has(second.out, "       loads, load lines of the loadcase file beside the main file\n"
-                                "                                                       14         0        14\n"
-                                "           14 left out: not read: frame.inp beside the main file holds them (a"))
+    EXPECT_TRUE(has(second.out, "WARNING: frame.inp BESIDE frame.cdb HOLDS 14 LOAD LINES, WHICH ARE NOT"))
         << second.out;
-    EXPECT_TRUE(has(second.out, "       loads, load lines of the loadcase file before this WRITE\n"
-                                "                                                        -         0        14\n"
-                                "           14 left out: the loadcase file replaced held them, the files written"))
+    EXPECT_TRUE(has(second.out, "/INPUT,frame,cdb AND\n     /INPUT,frame,inp.")) << second.out;
+    EXPECT_TRUE(has(second.out,
+                    "       loads, load lines of the loadcase file beside the main file\n"
+                    "                                                       14         0        14\n"
+                    "           14 left out: not read: frame.inp beside the main file holds them (a"))
+        << second.out;
+    EXPECT_TRUE(has(second.out,
+                    "       loads, load lines of the loadcase file before this WRITE\n"
+                    "                                                        -         0        14\n"
+                    "           14 left out: the loadcase file replaced held them, the files written"))
         << second.out;
     EXPECT_TRUE(has(second.out, "WARNING: REPLACING frame.cdb, READ IN THIS SESSION (KEPT AS .bak)")) << second.out;
     EXPECT_TRUE(has(second.out, "WARNING: REPLACING frame.inp (KEPT AS .bak)")) << second.out;
