@@ -1591,11 +1591,17 @@ bool Parser::further_values(std::size_t first, std::size_t last, bool has_kept, 
         if (trim(field(k)).empty()) continue;
         double v = 0;
         if (!value_field(k, v)) return false;
-        if (has_kept && v == kept)
+        if (has_kept && v == kept) {
             read_left_out(AccountKind::kMaterials, "properties", "the same value at a further temperature", 1,
                           Harm::kNothingToCarry);
-        else
-            read_left_out(AccountKind::kMaterials, "properties", reason);
+            continue;
+        }
+        read_left_out(AccountKind::kMaterials, "properties", reason);
+        if (!mpdata_warned_) {
+            put_numbers("Line $$$$$$$$: MPDATA values of further temperatures are not used", {line_no_});
+            MSGUSE(1);
+            mpdata_warned_ = true;
+        }
     }
     return true;
 }
@@ -1657,12 +1663,9 @@ int Parser::cmd_mpdata() {
     if (stloc != 1) {
         double kept = 0;
         const bool has = stored_material_value(num, label, kept);
-        if (!further_values(first, last, has, kept, kFurtherTemperatures)) return 0;
-        if (!mpdata_warned_) {
-            put_numbers("MPDATA values of further temperatures are not used (material $$$$$$$$)", {num});
-            MSGUSE(1);
-            mpdata_warned_ = true;
-        }
+        // A field that is no number refuses the line (said there); nothing
+        // of such a line is stored either way.
+        (void)further_values(first, last, has, kept, kFurtherTemperatures);
         return 0;
     }
     if (!value_field(first, value)) return 0;
