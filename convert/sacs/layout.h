@@ -107,7 +107,7 @@ enum class Meaning : std::uint8_t {
 enum class Blank : std::uint8_t {
     kZero,              // 0
     kSteelBelowATenth,  // steel's, as the field is blank or below a tenth
-    kSteelWhenBlank,    // steel's density (LDOPT's member density where given)
+    kSteelWhenBlank,    // steel's when blank: a Poisson's ratio 0.3, a density LDOPT's member density where given
 };
 
 // A number field: Fw.d from COLUMN (an E field reads as F with an exponent).
@@ -229,7 +229,10 @@ inline constexpr Shape kShapes[] = {
 
 // GRUP: its tube by size (a blank section name) relates its wall to its
 // diameter (kTube). StruCAD reads the moduli and the yield stress
-// with two decimals, value 4 from column 47 (I1).
+// with two decimals, value 4 from column 47 (I1). The elastic and the shear
+// modulus are the material's: its Poisson's ratio is theirs (poisson_of);
+// a shear modulus below a third of the elastic modulus (a ratio above 0.5)
+// has no ratio: 0.5 is written and the shear modulus counted lost.
 namespace grup {
 inline constexpr Field kDiameter{"outer diameter", 18, 6, 2, Meaning::kNotNegative};
 inline constexpr Field kWall{"wall thickness", 24, 6, 3, Meaning::kNotNegative};
@@ -244,6 +247,9 @@ inline constexpr Field kValue5{"value 5", 65, 5, 1, Meaning::kNotUsed};
 inline constexpr Field kDensity{"density", 71, 6, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank};
 inline constexpr Field kSegmentLength{"segment length", 77, 4, 2, Meaning::kNotNegative};
 inline constexpr Rule kTube = Rule::kWallOfTube;  // its wall to its diameter
+// The Poisson's ratio of an isotropic material of elastic modulus E and
+// shear modulus G.
+constexpr double poisson_of(double e, double g) { return e / (2.0 * g) - 1.0; }
 }  // namespace grup
 
 // GRPOV.
@@ -254,18 +260,21 @@ inline constexpr Field kDiameter2{"diameter 2", 47, 6, 2, Meaning::kNotNegative}
 }  // namespace grpov
 
 // PGRUP, and the own properties of a PLATE without a plate group (those of
-// a plate that names one are not read).
+// a plate that names one are not read). A plate's material is its elastic
+// modulus, Poisson's ratio, yield stress and density: one of another ratio
+// is a material of its own. A SACS PGRUP density below 1 is taken as 0,
+// counted lost.
 struct PlateFields {
     Field thickness, modulus, poisson, yield, density;
 };
 inline constexpr PlateFields kPgrup = {{"thickness", 11, 6, 2, Meaning::kAboveZero},
                                        {"elastic modulus", 18, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth},
-                                       {"Poisson's ratio", 24, 6, 1, Meaning::kPoisson},
+                                       {"Poisson's ratio", 24, 6, 1, Meaning::kPoisson, Blank::kSteelWhenBlank},
                                        {"yield stress", 30, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth},
                                        {"density", 73, 8, 5, Meaning::kNotNegative, Blank::kSteelWhenBlank}};
 inline constexpr PlateFields kPlate = {{"thickness", 33, 6, 2, Meaning::kAboveZero},
                                        {"elastic modulus", 48, 7, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth},
-                                       {"Poisson's ratio", 55, 5, 2, Meaning::kPoisson},
+                                       {"Poisson's ratio", 55, 5, 2, Meaning::kPoisson, Blank::kSteelWhenBlank},
                                        {"yield stress", 60, 5, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth},
                                        {"density", 70, 5, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank}};
 
@@ -303,10 +312,10 @@ inline constexpr Field kDirection{"direction", 25, 8, 2};
 namespace wave {
 inline constexpr Field kValue1{"wave value 1", 5, 4, 1};
 inline constexpr Field kHeight{"wave height", 13, 6, 2, Meaning::kNotNegative};
-inline constexpr Field kValue4{"wave value 4", 19, 6, 2};
+inline constexpr Field kValue4{"wave value 4", 19, 6, 2, Meaning::kNotUsed};
 inline constexpr Field kPeriod{"wave period", 25, 6, 2, Meaning::kNotNegative};
 inline constexpr Field kValue6{"wave value 6", 39, 6, 2};
-inline constexpr Field kValue7{"wave value 7", 45, 6, 2};
+inline constexpr Field kValue7{"wave value 7", 45, 6, 2, Meaning::kNotUsed};
 inline constexpr Field kCrest1{"crest position", 52, 7, 2};
 inline constexpr Field kCrest2{"crest position 2", 59, 6, 2};
 inline constexpr Field kValue11{"wave value 11", 65, 4, 0};
