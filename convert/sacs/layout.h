@@ -18,13 +18,19 @@
 //           ends, so a member card that follows instead stays a member and
 //           the missing offsets are reported
 //   SECT    6-12 name; 16-18 type (TUB CON WF WFC PLG BOX PRI CHL ANG);
-//           19-48 area and three second moments (TUB, PRI); 50-76 five
-//           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2)
+//           19-48 area and three second moments, J, Iy, Iz (TUB, PRI: a
+//           TUB's given moments are its section's, its area gives its wall;
+//           another type's are not read: given, counted lost); 50-76 five
+//           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2; a cone is written as a
+//           tube of its mean diameter, its taper counted lost)
 //   GRUP    6-8 group; 10-16 section (blank: a tube by 18-23 diameter and
-//           24-29 wall); 31-45 E, G, yield; 70 letter; 71-76 density
-//           (blank E, G, yield, density, and those of PGRUP and PLATE:
-//           steel's in the model's units, the density that of LDOPT where
-//           it gives one, said on the check file);
+//           24-29 wall); 31-45 E, G, yield; 46-47 value 4 and 65-69 value
+//           5 (no place in the outputs: given, counted lost); 70 letter;
+//           71-76 density
+//           (blank E, G, yield, density, and those of PGRUP and PLATE with
+//           their Poisson's ratio: steel's in the model's units, the ratio
+//           0.3, the density that of LDOPT where it gives one, said on the
+//           check file; E and G give the material's Poisson's ratio);
 //           77-80 segment length (several consecutive cards of one group:
 //           its segments; a card of a group whose cards ended earlier is
 //           left out and counted lost)
@@ -37,8 +43,11 @@
 //           (a member load outside its member is refused and counted lost;
 //           one on a rigid offset is moved to its element's end)
 //   DEAD, CURR, WAVE  gravity, current profile and wave of the current case
+//           (WAVE values 4 and 7 have no place in the wave-load input:
+//           given, counted lost)
 //   LDCOMB  8-10 combination; six pairs: factor in per cent (F7.2 at 11,
-//           21, ...) and load case name (19-20, 29-30, ...)
+//           21, ...) and load case name (19-20, 29-30, ...); a factor of 0
+//           is no term, any other is one
 //   LCOMB   7-10 combination; six pairs from 12: load case name (4 columns)
 //           and factor (6 columns)
 //   LDOPT, OPTIONS (SACS), UNIT (StruCAD): the model's units.
@@ -64,6 +73,10 @@
 // TDSETNAM/GSETMEMB, TDLOAD, BGRAV, BNLOAD, BELOAD1, IEND. The .CMB file
 // holds BGRAV, BNLOAD and BELOAD1 records of the combinations in the same
 // layout. Lengths, forces and densities are written in the output units.
+// The .USF file holds a line a material: "MISOIEP ", its number (I5), then
+// two blanks before each of the elastic modulus (1PE10.3), the Poisson's
+// ratio (six columns, four decimals: an F6.2 field reads it whole), the
+// yield stress, the density and 1.2E-06 (1PE10.3).
 //
 // What the values of the cards mean. Every number a card gives is read
 // through its Field below: its columns, its implied decimals, its meaning
@@ -100,7 +113,7 @@ enum class Meaning : std::uint8_t {
     kAboveZero,    // above 0: moduli, yield stresses, plate thicknesses
     kPoisson,      // a Poisson's ratio: above -1, at most 0.5
     kOnMember,     // a place on the member's element (revload holds it)
-    kNotUsed,      // read by its format, used by no output
+    kNotUsed,      // read by its format, used by no output: one given is counted lost
 };
 
 // What a blank field takes.

@@ -377,6 +377,12 @@ TEST(Meanings, EachValueReadIsWrittenOrCountedLost) {
          {"properties, cone tapers", "a cone is written as a tube of its mean diameter"},
          {}},
         {"a wave's value 4", test::small_model(wave_depth), 3, {"loads, wave values 4 and 7"}, {}},
+        {"a group's value 5",
+         edited("GRUP BM1",
+                {card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {65, "0.500"}})}),
+         3,
+         {"cards, GRUP values 4 and 5"},
+         {}},
         // Before: the term of 0.05 per cent dropped, the .CMB file empty.
         {"a combination factor below 0.1 per cent",
          test::small_model(small_combination),
