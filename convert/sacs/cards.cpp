@@ -900,8 +900,8 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
         if (const long long given = (v4 != 0.0 ? 1 : 0) + (v5 != 0.0 ? 1 : 0); given > 0) {
             chk(u, "Warning: GRUP card of grup " + gname + ": values 4 and 5 not converted:");
             chk(u, c.image().substr(0, 80));
-            account().read_left_out(AccountKind::kCards, "GRUP values 4 and 5",
-                                    "the outputs have no place for them", given);
+            account().read_left_out(AccountKind::kCards, "GRUP values 4 and 5", "the outputs have no place for them",
+                                    given);
         }
         if (whole(v5 * 10) == 0) v5 = 1.0;
         g.r[1] = e;
@@ -1223,8 +1223,8 @@ int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     if (const long long given = (w[4] != 0.0 ? 1 : 0) + (w[7] != 0.0 ? 1 : 0); given > 0) {
         chk(u, "Warning: Wave values 4 and 7 not transferred:");
         chk(u, head);
-        account().read_left_out(AccountKind::kLoads, "wave values 4 and 7",
-                                "the wave-load input has no place for them", given);
+        account().read_left_out(AccountKind::kLoads, "wave values 4 and 7", "the wave-load input has no place for them",
+                                given);
     }
     return kStepDone;
 }

@@ -291,105 +291,62 @@ TEST(Meanings, EachValueReadIsWrittenOrCountedLost) {
         std::vector<std::string> said;
         std::vector<Value> values;
     };
-    // The group's material: E 21 and G 8 give the Poisson's ratio
-    // 21 / (2 x 8) - 1 = 0.3125; a plate's of the same E, yield stress and
-    // density but another ratio is a material of its own.
+    // The cards of the table, and the table: a card, a case a line.
+    // clang-format off
+    // A load case of a joint load of 10 kN in X on 102.
     const std::vector<std::string> load_case = {
         card({{1, "LOAD"}}), card({{1, "LOADCN"}, {7, "1"}}),
         card({{1, "LOAD"}, {6, "X"}, {8, " 102"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}})};
-    std::vector<std::string> small_combination = load_case;
+    std::vector<std::string> small_combination = load_case;  // of 0.05 per cent of it
     small_combination.push_back(card({{1, "LDCOMB"}}));
     small_combination.push_back(card({{1, "LDCOMB"}, {8, "  1"}, {11, "   0.05"}, {19, " 1"}}));
-    std::vector<std::string> wave_depth = load_case;
+    std::vector<std::string> wave_depth = load_case;  // and a wave of value 4 given
     wave_depth.push_back(card({{1, "WAVE"}}));
-    wave_depth.push_back(card({{1, "WAVE"},
-                               {5, "1.00"},
-                               {9, "STOK"},
-                               {13, " 10.00"},
-                               {19, " 80.00"},
-                               {25, " 12.00"},
-                               {51, "D"},
-                               {52, "  30.00"},
-                               {65, "  36"},
-                               {69, "MM"}}));
-    const std::string tube = card({{1, "SECT"},
-                                   {6, "T1"},
-                                   {16, "TUB"},
-                                   {19, "  50.0"},
-                                   {25, "  4000.0"},
-                                   {33, "  2000.0"},
-                                   {41, "  2500.0"},
-                                   {50, "  30.0"},
-                                   {56, " 0.60"}});
+    wave_depth.push_back(card({{1, "WAVE"}, {5, "1.00"}, {9, "STOK"}, {13, " 10.00"}, {19, " 80.00"},
+                               {25, " 12.00"}, {51, "D"}, {52, "  30.00"}, {65, "  36"}, {69, "MM"}}));
+    // Tubes of 30 cm and 10 cm: the first of its area and second moments
+    // (J, Iy, Iz), the second of an area beyond its disc.
+    const std::string tube = card({{1, "SECT"}, {6, "T1"}, {16, "TUB"}, {19, "  50.0"}, {25, "  4000.0"},
+                                   {33, "  2000.0"}, {41, "  2500.0"}, {50, "  30.0"}, {56, " 0.60"}});
+    const std::string small_tube =
+        card({{1, "SECT"}, {6, "T1"}, {16, "TUB"}, {19, "  90.0"}, {50, "  10.0"}, {56, " 0.60"}});
+    const std::string wf_with_area = card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {19, "  90.0"}, {50, "  30.0"},
+                                           {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}});
+    const std::string cone = card({{1, "SECT"}, {6, "C1"}, {16, "CON"}, {50, "  30.0"}, {56, " 1.00"}, {61, "  40.0"}});
+    const std::string value5 =
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {65, "0.500"}});
+    // The group's material: E 21 and G 8 give the Poisson's ratio
+    // 21 / (2 x 8) - 1 = 0.3125; a plate's of the same E, yield stress and
+    // density but another ratio is a material of its own. Before, every
+    // row ended with exit 0: MISOSEL of ratio 0.3 for all, the values of
+    // the others dropped or replaced.
+    // A table: a case a line.
     const Row rows[] = {
-        // Before: one MISOSEL of ratio 0.3 for the group and the plate.
-        {"a plate group's Poisson's ratio",
-         test::small_model(pgrup("  2.00", "  0.25")),
-         0,
-         {},
+        {"a plate group's Poisson's ratio", test::small_model(pgrup("  2.00", "  0.25")), 0, {},
          {{"MISOSEL", 0, 2, 0.3125}, {"MISOSEL", 1, 2, 0.25}, {"GELREF1", 1, 1, 2}}},
-        {"a plate's own Poisson's ratio",
-         test::small_model(plate("  1.50", " 0.20")),
-         0,
-         {},
+        {"a plate's own Poisson's ratio", test::small_model(plate("  1.50", " 0.20")), 0, {},
          {{"MISOSEL", 1, 2, 0.2}, {"GELREF1", 1, 1, 2}}},
-        // Before: 0.3 written without a word.
-        {"a blank Poisson's ratio",
-         test::small_model(pgrup("  2.00")),
-         0,
-         {"a Poisson's ratio", "steel's defaults used (see the check file)"},
-         {{"MISOSEL", 1, 2, 0.3}}},
-        // Before: 0.3, the shear modulus gone.
+        {"a blank Poisson's ratio", test::small_model(pgrup("  2.00")), 0,
+         {"a Poisson's ratio", "steel's defaults used (see the check file)"}, {{"MISOSEL", 1, 2, 0.3}}},
         {"a group's shear modulus", edited("GRUP BM1", {bm1_of("W1", " 8.40")}), 0, {}, {{"MISOSEL", 0, 2, 0.25}}},
-        {"a shear modulus below a third of the elastic modulus",
-         edited("GRUP BM1", {bm1_of("W1", " 6.00")}),
-         3,
-         {"materials, shear moduli", "below a third of its elastic modulus"},
-         {{"MISOSEL", 0, 2, 0.5}}},
-        // Before: density 0 with exit 0.
-        {"a plate group's density below 1",
-         test::small_model(pgrup("  2.00", "   0.3", " 0.50000")),
-         3,
-         {"materials, plate group densities", "a SACS PGRUP density below 1 is taken as 0"},
-         {{"MISOSEL", 1, 3, 0}}},
-        // Before: the tube's properties from its diameter and wall.
-        {"a tube's second moments",
-         edited("GRUP BM1", {bm1_of("T1", " 8.00")}, {tube}),
-         0,
-         {},
+        {"a shear modulus below a third of the elastic modulus", edited("GRUP BM1", {bm1_of("W1", " 6.00")}), 3,
+         {"materials, shear moduli", "below a third of its elastic modulus"}, {{"MISOSEL", 0, 2, 0.5}}},
+        {"a plate group's density below 1", test::small_model(pgrup("  2.00", "   0.3", " 0.50000")), 3,
+         {"materials, plate group densities", "a SACS PGRUP density below 1 is taken as 0"}, {{"MISOSEL", 1, 3, 0}}},
+        {"a tube's second moments", edited("GRUP BM1", {bm1_of("T1", " 8.00")}, {tube}), 0, {},
          {{"GBEAMG", 1, 3, 4.0e7}, {"GBEAMG", 1, 4, 2.0e7}, {"GBEAMG", 1, 5, 2.5e7}, {"GBEAMG", 1, 8, 2.0e7 / 150}}},
-        {"the properties on the SECT card of an I section",
-         edited("SECT W1", {card({{1, "SECT"},
-                                   {6, "W1"},
-                                   {16, "WF"},
-                                   {19, "  90.0"},
-                                   {50, "  30.0"},
-                                   {56, " 2.00"},
-                                   {61, "  60.0"},
-                                   {67, " 1.20"}})}),
-         3,
-         {"properties, section properties of SECT cards"},
-         {}},
-        {"a cone",
-         test::small_model({card(
-             {{1, "SECT"}, {6, "C1"}, {16, "CON"}, {50, "  30.0"}, {56, " 1.00"}, {61, "  40.0"}})}),
-         3,
-         {"properties, cone tapers", "a cone is written as a tube of its mean diameter"},
-         {}},
+        {"a tube's area beyond its disc", edited("GRUP BM1", {bm1_of("T1", " 8.00")}, {small_tube}), 3,
+         {"properties, tube areas", "more than the tube's disc"}, {{"GPIPE", 0, 3, 1.0}}},
+        {"the properties on the SECT card of an I section", edited("SECT W1", {wf_with_area}), 3,
+         {"properties, section properties of SECT cards"}, {}},
+        {"a cone", test::small_model({cone}), 3,
+         {"properties, cone tapers", "a cone is written as a tube of its mean diameter"}, {}},
         {"a wave's value 4", test::small_model(wave_depth), 3, {"loads, wave values 4 and 7"}, {}},
-        {"a group's value 5",
-         edited("GRUP BM1",
-                {card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {65, "0.500"}})}),
-         3,
-         {"cards, GRUP values 4 and 5"},
-         {}},
-        // Before: the term of 0.05 per cent dropped, the .CMB file empty.
-        {"a combination factor below 0.1 per cent",
-         test::small_model(small_combination),
-         0,
-         {},
+        {"a group's value 5", edited("GRUP BM1", {value5}), 3, {"cards, GRUP values 4 and 5"}, {}},
+        {"a combination factor below 0.1 per cent", test::small_model(small_combination), 0, {},
          {{"BNLOAD", 0, 6, 5, true}}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const Converted r = convert(row.model, Dialect::kSacs);
