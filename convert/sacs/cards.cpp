@@ -896,12 +896,13 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
         took.fill(c, yield, fy, steel.fy);
         took.fill(c, grup::kDensity, density, steel.density);
         took.say(u, c, "GRUP card of grup " + gname, defaulted);
-        // Values 4 and 5 have no place in the outputs.
+        // Values 4 and 5 are design data of the code check: the check file
+        // keeps the card.
         if (const long long given = (v4 != 0.0 ? 1 : 0) + (v5 != 0.0 ? 1 : 0); given > 0) {
-            chk(u, "Warning: GRUP card of grup " + gname + ": values 4 and 5 not converted:");
+            chk(u, "Note: GRUP card of grup " + gname + ": values 4 and 5 (design data) not converted:");
             chk(u, c.image().substr(0, 80));
-            account().read_left_out(AccountKind::kCards, "GRUP values 4 and 5", "the outputs have no place for them",
-                                    given);
+            account().read_left_out(AccountKind::kCards, "GRUP values 4 and 5", kHarmless[3].what, given,
+                                    Harm::kHarmless);
         }
         if (whole(v5 * 10) == 0) v5 = 1.0;
         g.r[1] = e;

@@ -342,7 +342,8 @@ TEST(Meanings, EachValueReadIsWrittenOrCountedLost) {
         {"a cone", test::small_model({cone}), 3,
          {"properties, cone tapers", "a cone is written as a tube of its mean diameter"}, {}},
         {"a wave's value 4", test::small_model(wave_depth), 3, {"loads, wave values 4 and 7"}, {}},
-        {"a group's value 5", edited("GRUP BM1", {value5}), 3, {"cards, GRUP values 4 and 5"}, {}},
+        {"a group's value 5", edited("GRUP BM1", {value5}), 0,
+         {"cards, GRUP values 4 and 5", "design data of a group"}, {}},
         {"a combination factor below 0.1 per cent", test::small_model(small_combination), 0, {},
          {{"BNLOAD", 0, 6, 5, true}}},
     };
