@@ -34,6 +34,7 @@
 #include "resultdata/toolkit.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -148,6 +149,21 @@ int word(const std::vector<float>& rec, int k) { return static_cast<int>(std::lr
     return false;
 }
 
+// The superelement a READ copied into the working file and saved: its
+// combinations against their result cases' kinds. False when one
+// disagrees or a record cannot be read (reported): the READ fails.
+[[nodiscard]] bool combination_kinds_sound() {
+    working_file_both("KIFREA");
+    const int st = check_combination_kinds();
+    if (st < 0) {
+        MSGPUT("Error return from GRES73");
+        MSGATX(1, "checking the combinations read");
+        status_text(st);
+        MSGUSE(2);
+    }
+    return st == 0;
+}
+
 // The read and write units and the extension and form words of a file type.
 struct TypeFiles {
     int rd = 0;
@@ -257,7 +273,8 @@ namespace {
     if (mode == 0) {
         MSGPUT("NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.");
         MSGPUT("      TO CREATE A PERMANENT WORKING FILE, USE COMMAND");
-        MSGPUT("      'OPEN KIN  <prefix> <filename> NEW' ");
+        // A line that works when typed as it stands.
+        MSGPUT("      OPEN KIN-DIRECT-ACCESS ' ' work NEW");
         MSGPUT("      BEFORE USING THE 'READ' COMMAND.");
         MSGUSE(1);
     }
@@ -623,6 +640,7 @@ bool holds_model_records(bool hierarchy = false) {
         sres(job.rd, job.inform, 1, "KULMEX", "KIFREA");
         if (!copy(12, "reading the superelement")) return kCommandFailed;
         if ((st = psel(1)) < 0) return st;
+        if (!combination_kinds_sound()) return kCommandFailed;
         if (model_with_hierarchy) {
             MSGPUT("NOTE: THE MODEL OF THIS ONE-LEVEL FILE STANDS WITH ITS HIERARCHY (BEFORE ITS");
             MSGPUT("      FIRST IEND RECORD): IT IS READ AS SUPERELEMENT 1 WITH THE REST.");
@@ -695,6 +713,7 @@ void first_level_not_read() {
             working_file_both("KIFREA");
         }
         if (const int st = psel(ref); st < 0) return st;
+        if (!combination_kinds_sound()) return kCommandFailed;
         (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
     return 0;
@@ -728,6 +747,7 @@ int KIFREA(int itype, std::string_view prefix) {
     if (!copy(2, "reading the hierarchy") || refuse_empty_file(job)) return read_failed(job, kCommandFailed);
     const bool model_with_hierarchy = holds_model_records();
     if (const int st = psel(1); st < 0) return read_failed(job, st);
+    if (!combination_kinds_sound()) return read_failed(job, kCommandFailed);
     working_file_both("KIFREA");
 
     std::vector<int> list, selected;
@@ -783,13 +803,7 @@ void default_output_name(int type, FixedText& last) {
 [[nodiscard]] bool create_direct_access(const std::string& file, const FixedText& prefix, const FixedText& name) {
     // The working file itself: it is open in this session, not in another,
     // and a file cannot be written out onto itself.
-    if (is_working_file(file)) {
-        MSGPUT("THE FILE IS THE WORKING FILE OPEN IN THIS SESSION:");
-        MSGATX(1, file);
-        MSGPUT("IT CANNOT BE WRITTEN ONTO ITSELF; GIVE ANOTHER NAME.");
-        MSGUSE(2);
-        return false;
-    }
+    if (refused_as_working_file(file, "IT CANNOT BE WRITTEN ONTO ITSELF; GIVE ANOTHER NAME.")) return false;
     // A folder of that name, or a file that may not be written, is
     // refused before the data store would move it aside as a .bak.
     if (const int refused = recio::output_refusal(file); refused != 0) {
@@ -905,6 +919,11 @@ struct WriteJob {
     int current = 0;
     std::vector<int> list{};
     std::vector<int> selected{};
+    // The sequential files of the WRITE (the top-level file and the
+    // first-level files of a hierarchy), each closed into the set when it
+    // is complete and put in place together at the end: all old or all new.
+    recio::OutputSet outputs{};
+    std::string top_file{};
 
     bool sequential() const { return itype != kKinDirectAccess; }
     // A hierarchy of one superelement, reference 1.
@@ -1017,10 +1036,41 @@ void working_file_as_input() {
     return true;
 }
 
+// The sequential file on the write unit, complete, closed into the set of
+// the WRITE's outputs. False after a reported failure (the set dropped).
+[[nodiscard]] bool close_into_set(WriteJob& job) {
+    const std::string file = recio::file_name(job.files.wr);
+    if (const int ios = job.outputs.add(job.files.wr); ios != 0) {
+        open_failure(ios, file, 2);
+        job.outputs.drop();
+        working_file_both("KIFWRI");
+        return false;
+    }
+    return true;
+}
+
+// The files of the WRITE put in place, the old ones kept as .bak; or, on a
+// failure or a stop (Ctrl-C) before they take their names, none of them,
+// each file keeping what it held. False after its report.
+[[nodiscard]] bool put_outputs_in_place(WriteJob& job, bool several) {
+    const int cs = job.outputs.commit();
+    if (cs == 0) return true;
+    // A stop is the user's: said, not an error of the WRITE.
+    const int sev = cs == recio::kStoppedBeforePlaced ? 1 : 2;
+    if (several) {
+        MSGOPR(cs);
+        MSGPUT("THE FILES OF THE WRITE ARE NOT PUT IN PLACE; EACH KEEPS WHAT IT HELD.");
+        MSGUSE(sev);
+    } else {
+        open_failure(cs, job.top_file, sev);
+    }
+    return false;
+}
+
 // The sequential output that the type menu created: the whole file when
 // there is no hierarchy or a single level, else the top level; ended and
 // closed. False after a reported failure (the output closed).
-[[nodiscard]] bool write_top_level_file(const WriteJob& job) {
+[[nodiscard]] bool write_top_level_file(WriteJob& job) {
     bool copied = false;
     if (job.single_level()) {
         copied = copy(job.current != 0 ? 2 : 0, "writing the file") && select(1) == 0 && copy(1, "writing the file");
@@ -1031,15 +1081,7 @@ void working_file_as_input() {
         (void)write_failed(job);
         return false;
     }
-    const std::string file = recio::file_name(job.files.wr);
-    int ios = 0;
-    CLSFIL(job.files.wr, ios);
-    if (ios != 0) {
-        open_failure(ios, file, 2);
-        working_file_both("KIFWRI");
-        return false;
-    }
-    return true;
+    return close_into_set(job);
 }
 
 enum class FirstLevel { Written, Skipped, Failed };
@@ -1048,7 +1090,7 @@ enum class FirstLevel { Written, Skipped, Failed };
 // HIERARCH record's file reference. A superelement absent from the working
 // file is skipped with a warning; any other failure is reported and ends the
 // WRITE, the last close of the file included (a full disk meets it there).
-[[nodiscard]] FirstLevel write_first_level_file(const WriteJob& job, int ref) {
+[[nodiscard]] FirstLevel write_first_level_file(WriteJob& job, int ref) {
     (void)select(0);
     working_file_as_input();
     std::vector<float> rec;
@@ -1094,13 +1136,7 @@ enum class FirstLevel { Written, Skipped, Failed };
         (void)write_failed(job);
         return FirstLevel::Failed;
     }
-    CLSFIL(wr, iostat);
-    if (iostat != 0) {
-        open_failure(iostat, file, 2);
-        working_file_both("KIFWRI");
-        return FirstLevel::Failed;
-    }
-    return FirstLevel::Written;
+    return close_into_set(job) ? FirstLevel::Written : FirstLevel::Failed;
 }
 
 }  // namespace
@@ -1134,15 +1170,20 @@ int KIFWRI(int itype, std::string_view prefix) {
         working_file_both("KIFWRI");
         return kCommandDone;
     }
+    job.top_file = recio::file_name(job.files.wr);
     if (!write_top_level_file(job)) return kCommandFailed;
+    int files = 1;
     if (job.multi_level()) {
         MSGPUT("TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.");
         MSGUSE(0);
-        for (int ref : job.selected)
-            if (write_first_level_file(job, ref) == FirstLevel::Failed) return kCommandFailed;
+        for (int ref : job.selected) {
+            const FirstLevel written = write_first_level_file(job, ref);
+            if (written == FirstLevel::Failed) return kCommandFailed;
+            if (written == FirstLevel::Written) ++files;
+        }
     }
     working_file_both("KIFWRI");
-    return kCommandDone;
+    return put_outputs_in_place(job, files > 1) ? kCommandDone : kCommandFailed;
 }
 
 }  // namespace brx::commands

@@ -271,9 +271,12 @@ void refuse_file_changes();
 // run was killed before the commit) writes INSTEAD over as much of WRITTEN
 // as it finds there first, so that the journal holds the command as done
 // exactly when its changes stand. False when a side file could not take
-// them (the command fails, as on a failed write).
+// them (the command fails, as on a failed write). MARK, at byte MARK_AT of
+// the journal, is a line that only this journal holds there (its session
+// mark): the journal is found by it wherever a copy of it was put in its
+// place; without one (MARK_AT -1), by its device and inode.
 [[nodiscard]] bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_view written,
-                                     std::string_view instead);
+                                     std::string_view instead, std::int64_t mark_at = -1, std::string_view mark = {});
 [[nodiscard]] bool commit_file_changes();
 // A command whose changes stand (commit_file_changes true) but a side file
 // of which could not be settled on the disk: what failed (empty when all
@@ -324,9 +327,9 @@ struct OpeningAllocation {
 std::string md_file_name(Word f);
 // The next open of data file F with status NEW makes the file under a
 // hidden name beside it, and only its close (MACL02 of F) puts it in place,
-// whole and on the disk (recio::place_output): until then a kill or a
-// failure leaves the file of that name and its .bak as they were (an
-// output written whole by one command). md_drop_new_file(F): F closed
+// whole and on the disk (recio::place_finished_output): until then a kill,
+// a failure or a stop of the command (Ctrl-C) leaves the file of that name
+// and its .bak as they were (an output written whole by one command). md_drop_new_file(F): F closed
 // without writing and, when it is such a file not yet in place, removed.
 void md_new_file_placed_at_close(Word f);
 void md_drop_new_file(Word f);

@@ -596,6 +596,9 @@ void take_chain_mark(Word f, const HeadRecord& r) {
             break;
         }
     }
+    // With the whole chain open, a first free word out of step with what it
+    // holds is known for what it is.
+    if (iu > 0 && !restart && (kw == "OLD" || kw == "EXTEND")) mend_first_free_word(f);
     if (results) cstat = "RESULTS";
     return 0;
 }
@@ -964,7 +967,7 @@ void update_head(Word f) {
         s.made_aside.erase(aside);
         int placed = -1;
         if (write_head_first && !s.undo.discarding && indu > 0 && ICMT00(indu) >= 0)
-            placed = recio::place_output(made.temp, made.name, made.backup);
+            placed = recio::place_finished_output(made.temp, made.name, made.backup);
         if (placed != 0) {
             if (indu > 0) ICLS00(indu);
             clear_entry(f);

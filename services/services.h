@@ -156,6 +156,7 @@ struct CommandLoopState {
     int read_unit = 24, write_unit = 25;
     int ansys_unit = 40;
     bool failed = false;     // a command failed or was refused
+    int commands_failed = 0;  // the commands that failed by their own status (fail_command)
     // The first command that failed or was refused, as the command input
     // held it: where ("LINE n OF file") and its line; blank when it was not
     // read from a line (or none failed).
@@ -175,12 +176,11 @@ struct CommandLoopState {
     bool first_losses_noted = false;
     std::string first_losses_at;
     std::string first_losses_line;
-    // A command that put its output files in place, past the point where a
-    // stop (Ctrl-C) would still have dropped them, sets the run's stop
-    // count (interrupt_count) as it was when it began: a stop that came
-    // after that finds the command done, and its end says so instead of
-    // putting anything back. The end of every command sets it back to -1.
-    int outputs_placed_at = -1;
+    // The stops of the run (interrupt_count) that came in commands that
+    // were done all the same: their outputs had taken their names before
+    // it, or it came as the command was put on the disk. A batch run whose
+    // every stop is one of these ends with an exit code of its own.
+    int stops_in_done_commands = 0;
 };
 
 CommandLoopState& command_loop_state();
@@ -188,6 +188,11 @@ CommandLoopState& command_loop_state();
 // Marks the run as failed: for a command that reported an error (severity 2)
 // without failing as a whole, so that a batch run still ends with exit code 1.
 void mark_run_failed();
+// The command failed as a whole: its routine answered a failed status
+// (a READ, MERGE or TRANSFORM that did not complete, a renumbering that
+// could not be saved). The run is marked failed as by mark_run_failed, and
+// what the command wrote on the working file goes back at its end.
+void fail_command();
 
 // "ERROR: <what> is not available in this build." (severity 2) and the run
 // marked as failed.
@@ -211,7 +216,7 @@ inline constexpr std::string_view kNoInputData = "ERROR: No input data read, use
 // record word (a result case number, a run, an occurrence, a superelement
 // type) is refused outside that range, as the converters refuse node and
 // element numbers of a file.
-inline constexpr int kLargestExactRecordNumber = 1 << 24;
+inline constexpr int kLargestExactRecordNumber = kLargestExactWhole;
 [[nodiscard]] constexpr bool record_number_fits(std::int64_t value) {
     return value >= -kLargestExactRecordNumber && value <= kLargestExactRecordNumber;
 }
@@ -378,6 +383,15 @@ void close_paged_unit(int lun);
 // True when FILE (by any name: a link, another path) is the working file
 // this session has open.
 [[nodiscard]] bool is_working_file(const std::string& file);
+// True when FILE is the working file this session has open, which a command
+// may not make anew: then "THE FILE IS THE WORKING FILE OPEN IN THIS
+// SESSION:", the file and WHY (severity 2), and the run marked failed.
+[[nodiscard]] bool refused_as_working_file(const std::string& file, std::string_view why);
+// WHY of a new working file (OPEN ... NEW, SET PERMANENT-WORKING-FILE) of
+// the name of the one open: made anew, it would be emptied, and kept as
+// .bak in the middle of the command it would carry the command's mark,
+// which every later open refuses.
+inline constexpr std::string_view kNotAnewWhileOpen = "IT CANNOT BE MADE ANEW WHILE IT IS OPEN; GIVE ANOTHER NAME.";
 // Close the current working file (file 1) and its extension files, then open
 // PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
@@ -425,6 +439,10 @@ void note_file_read(std::string_view file);
 // model from: one line that says so, the old file kept as FILE.bak
 // (severity 1). True when it said so.
 bool say_if_replacing_read_file(std::string_view file);
+// When FILE, about to be made anew (a working file by OPEN ... NEW or SET
+// PERMANENT-WORKING-FILE), exists: one line that says so, the old file
+// kept as FILE.bak (severity 1). True when it said so.
+bool say_if_replacing_file(std::string_view file);
 // Whether FILE (any name of it) is a file this session read a model from.
 [[nodiscard]] bool file_read_in_session(std::string_view file);
 

@@ -204,11 +204,6 @@ bool released(const Member& mb, std::size_t from) {
         if (mb.iat[k] != 0) return true;
     return false;
 }
-double length3(double a, double b, double c) { return vec::length(vec::Vector3<double>{a, b, c}); }
-bool eccentric(const Member& mb) {
-    return mb.iat[4] != 0 &&
-           (length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1 || length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1);
-}
 
 // The first group line of a member's group, then its segment's line; -1 when
 // the group does not exist.
@@ -347,13 +342,14 @@ void ros_header(const Units& u, const Writer& w, int superelement, std::string_v
 // Pass 1: a two-node beam element per member, then the wave-load cards of
 // the runs of members with an override diameter.
 int member_elements(const Model& m, const Units& u, Writer& w, int superelement) {
+    Listed neglected;
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
         if (releases(mb) == 12) {
             // A member free at both ends in every direction is a mechanism:
             // its releases are neglected, which the account counts as lost.
-            SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
+            if (neglected.show()) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
             current_account().read_left_out(AccountKind::kElements, label::kReleases,
                                             "all twelve released: the releases are neglected (message 49)");
         }
@@ -362,6 +358,7 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
+    neglected.close("Erroneous end releases for $$$$$$ further elements: releases neglected", 1);
     const double lf = w.f.length;
     const auto spec = [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; };
     // The SPEC card has four columns (F4.0) for the superelement and no
@@ -505,20 +502,20 @@ void member_reference(const Member& mb, int number, int material, int section, W
 // Pass 3: the element references of the members, each by its group line.
 int member_references(Model& m, const Units& u, Writer& w) {
     const GroupRows rows(m);
-    std::vector<int> section_of(m.groups.size(), 0), material_of(m.groups.size(), 0);
+    std::vector<int> section_of(m.groups.size(), 0), material_at(m.groups.size(), 0);
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const int number = static_cast<int>(i) + 1;
         const long row = group_line(m, rows, mb);
         if (row < 0) {
-            SACMSG(50, 0, view(mb.group));
+            SACMSG(50, 0, view(mb.group), grup_of(m, i));
             return kStepFailed;
         }
         const Group& gl = m.groups[static_cast<std::size_t>(row)];
         const int section = member_section(m, u, gl, number, section_of[static_cast<std::size_t>(row)]);
         if (section < 0) return kStepFailed;
-        int& material = material_of[static_cast<std::size_t>(row)];
-        if (material == 0) material = FNDMAT(m, gl.r[1], gl.r[3], gl.r[6]);
+        int& material = material_at[static_cast<std::size_t>(row)];
+        if (material == 0) material = FNDMAT(m, material_of(gl));
         member_reference(mb, number, material, section, w);
     }
     return kStepDone;
@@ -550,7 +547,7 @@ int plate_references(const Model& m, const Units& u, Writer& w) {
             return kStepFailed;
         }
         const PlateGroup& pg = m.plate_groups[row - 1];
-        const int material = FNDMAT(m, pg.r[2], pg.r[4], pg.r[5]);
+        const int material = FNDMAT(m, material_of(pg));
         const double e = static_cast<double>(nmem + p + 1);
         w.record("GELREF1",
                  {e, static_cast<double>(material), 0, 0, 0, 0, 0, 0, nsec + static_cast<double>(row), 0, 0, 0});
@@ -632,6 +629,17 @@ bool box(double h, double tw, double b, double tf, std::array<double, 14>& p) {
     return true;
 }
 
+// The second moments a tube's SECT card gives (torsional constant, Iy, Iz;
+// 0: not given) in place of those of its diameter D and wall, with the
+// moduli over its outer radius.
+void given_moments(const Section& s, double d, std::array<double, 14>& p) {
+    for (std::size_t k = 1; k <= 3; ++k) {
+        if (!(s.r[6 + k] > 0)) continue;
+        p[k] = s.r[6 + k];
+        p[4 + k] = p[k] / (d / 2);
+    }
+}
+
 bool finite(const std::array<double, 14>& p) {
     return std::all_of(p.begin(), p.end(), [](double v) { return std::isfinite(v); });
 }
@@ -650,18 +658,15 @@ int shape_record(const Section& s, double n, const Units& u, Writer& w, std::arr
     bool ok = true;
     if (type == "TUB" || type == "CON") {
         const double d = type == "TUB" ? s.r[1] : (s.r[1] + s.r[3]) / 2;
-        double t = s.r[2];
-        if (type == "TUB" && !trim(s.name).empty() && s.r[6] >= 10) {
-            const double c = 4 * s.r[6] / 3.14159265358979;
-            if (d * d <= c) {
-                t = d / 100;
-                chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
-                chk(u, " 1/100 of diameter will be used");
-            } else {
-                t = (d - std::sqrt(d * d - c)) / 2;
-            }
+        double t = type == "TUB" ? tube_wall(s) : s.r[2];
+        if (type == "TUB" && t == 0.0 && d > 0) {
+            // The area is more than the disc: counted lost by the card reader.
+            t = d / 100;
+            chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
+            chk(u, " 1/100 of diameter will be used");
         }
         ok = d > 0 && t > 0 && tube(d, t, p);
+        if (ok && type == "TUB") given_moments(s, d, p);
         if (ok) w.record("GPIPE", {n, 0, d * lf, t * lf, 1, 1, 0, 0});
     } else if (type == "WF" || type == "WFC" || type == "PLG") {
         const double b = s.r[1], tf = s.r[2], h = s.r[3], tw = s.r[4];
@@ -722,9 +727,9 @@ int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelemen
     w.side(u.ros, "MUDP" + x_(6) + w.fixed(m.options.length1 * lf, 10, 2));
     w.side(u.ros, "C      ");
     const GroupRows rows(m);
-    for (const Member& mb : m.members)
-        if (group_line(m, rows, mb) < 0) {
-            SACMSG(51, 0, view(mb.group));
+    for (std::size_t i = 0; i < m.members.size(); ++i)
+        if (group_line(m, rows, m.members[i]) < 0) {
+            SACMSG(51, 0, view(m.members[i].group), grup_of(m, i));
             return kStepFailed;
         }
     runs(
@@ -784,9 +789,9 @@ int WRITMAT(const Model& m, const Units& u, Writer& w) {
     for (std::size_t i = 0; i < m.materials.size(); ++i) {
         const Material& t = m.materials[i];
         const double n = static_cast<double>(i + 1);
-        w.record("MISOSEL", {n, t.e * sf, 0.3, t.density * w.f.density, 0, 1.2e-6, 1.0, t.fy * sf});
+        w.record("MISOSEL", {n, t.e * sf, t.nu, t.density * w.f.density, 0, 1.2e-6, 1.0, t.fy * sf});
         w.side(u.usf, "MISOIEP " + w.integer(static_cast<long long>(i + 1), 5) + "  " + w.expo(t.e * sf, 10, 3) + "  " +
-                          w.fixed(0.3, 6, 2) + "  " + w.expo(t.fy * sf, 10, 3) + "  " +
+                          w.fixed(t.nu, 6, 4) + "  " + w.expo(t.fy * sf, 10, 3) + "  " +
                           w.expo(t.density * w.f.density, 10, 3) + "  " + w.expo(1.2e-6, 10, 3));
     }
     return kStepDone;
@@ -798,8 +803,8 @@ int WRITECC(const Model& m, Writer& w) {
         const Member& mb = m.members[i];
         if (!eccentric(mb)) continue;
         const double n = static_cast<double>(i + 1);
-        const bool a = length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1;
-        const bool b = length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1;
+        const bool a = offset_at(mb, 0);
+        const bool b = offset_at(mb, 1);
         w.record("GECCEN", {n, a ? mb.rat[2] * lf : 0, a ? mb.rat[3] * lf : 0, a ? mb.rat[4] * lf : 0});
         w.record("GECCEN", {n + 10000, b ? mb.rat[5] * lf : 0, b ? mb.rat[6] * lf : 0, b ? mb.rat[7] * lf : 0});
     }
@@ -1008,14 +1013,15 @@ int node_loads(const Model& m, Writer& w) {
 // ends.
 std::array<double, 16> beam_load(const Model& m, const Writer& w, std::size_t c, std::size_t k, const LoadLine& l) {
     const double lf = w.f.length, ff = w.f.force;
-    const Geometry& g = m.geometry[k];
-    const double len = g[13], ea = g[11], eb = g[12];
+    // Positions count from the element's end A (revload took them there),
+    // within its length; a length of 0 runs to its end B.
+    const double len = m.geometry[k][13];
     double l1, l2, q1, q2, type;
     if (static_cast<int>(whole(l.r[10])) == 2) {
         const double delta = len / 100;
         const double a = l.r[3];
-        l1 = a - delta / 2 - ea;
-        l2 = len - a - delta / 2 + ea;
+        l1 = a - delta / 2;
+        l2 = len - a - delta / 2;
         if (l1 < 0) {
             l2 = l2 + 1.05 * l1;
             l1 = l1 - 1.05 * l1;
@@ -1027,8 +1033,8 @@ std::array<double, 16> beam_load(const Model& m, const Writer& w, std::size_t c,
         q1 = q2 = l.r[4] / delta * ff / lf;
         type = 2;
     } else {
-        l1 = l.r[3] - ea;
-        l2 = whole(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
+        l1 = l.r[3];
+        l2 = l.r[5] > 0 ? std::max(0.0, len - l.r[5] - l1) : 0.0;
         q1 = l.r[4] * ff / lf;
         q2 = l.r[6] * ff / lf;
         type = 1;
