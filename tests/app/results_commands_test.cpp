@@ -962,8 +962,8 @@ TEST(Transform, CombinationOfAtMostAsManyContributionsAsItsReadersTake) {
 }
 
 // A combination whose basic case is not there (a READ refuses it: a
-// working file of an older run) is reported and left; the other cases are
-// transformed and the run ends non-zero.
+// working file of an older run) is reported; the command fails, so the
+// other cases it turned are put back with it, and the run ends non-zero.
 TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
     TempDir dir;
     const std::vector<float> good = {10, 3, 0, 2, 1, 2, 0, 2, -0.5f, 0};
@@ -973,10 +973,12 @@ TEST(Transform, CombinationWithoutItsBasicCaseIsReported) {
         transform_damaged(dir, cylinder(false, true), {{good, bad}}, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "RESULTCASE      3 IS NOT TRANSFORMED: ITS BASIC RESULTCASE      9")) << r.out;
+    EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     EXPECT_TRUE(stress_of(recs, 3, 1).w.empty());
-    expect_values(stress_of(recs, 1, 2), {20, 10, 30, -5, 0, 0}, "solid, case 1");
-    expect_values(stress_of(recs, 4, 2), {0, 20, 0, 10, 0, 30, 0, -5, 0, 0, 0, 0}, "solid, combination 4");
+    expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, "solid, case 1 as it was");
+    EXPECT_TRUE(stress_of(recs, 4, 2).w.empty()) << "no combination formed";
+    EXPECT_TRUE(named(recs, "DATE").empty());
 }
 
 // A combination whose basic cases put an element's stresses on different
