@@ -3,6 +3,7 @@
 // settling of a book against what the data at hand define.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -273,14 +274,28 @@ void Ledger::count_by(CensusRules rules) {
     }
 }
 
+namespace {
+// A data type's name of 1 to 8 characters as a number (none: 0).
+std::uint64_t packed_name(std::string_view type) {
+    std::uint64_t k = 0;
+    if (type.empty() || type.size() > sizeof k) return 0;
+    for (std::size_t i = 0; i < type.size(); ++i) k |= std::uint64_t{static_cast<unsigned char>(type[i])} << (8 * i);
+    return k;
+}
+}  // namespace
+
 const Role& Ledger::role(std::string_view type) {
-    if (last_role_ != nullptr && type == last_name_) return *last_role_;
-    last_name_.assign(type);
+    const std::uint64_t packed = packed_name(type);
+    auto& recent = recent_roles_[static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 60)];
+    if (packed != 0 && recent.first == packed) return *recent.second;
+    const Role& found = role_found(type);
+    if (packed != 0) recent = {packed, &found};
+    return found;
+}
+
+const Role& Ledger::role_found(std::string_view type) {
     const auto found = role_ids_.find(type);
-    if (found != role_ids_.end()) {
-        last_role_ = &roles_[static_cast<std::size_t>(found->second)];
-        return *last_role_;
-    }
+    if (found != role_ids_.end()) return roles_[static_cast<std::size_t>(found->second)];
     Role r;
     r.name.assign(type);
     r.id = static_cast<int>(roles_.size());
@@ -323,10 +338,9 @@ const Role& Ledger::role(std::string_view type) {
                 : type == "RDPOINTS" ? Special::kPoints
                 : type == "HIERARCH" ? Special::kHierarchy
                                      : Special::kNone;
-    role_ids_.emplace(last_name_, r.id);
+    role_ids_.emplace(std::string(type), r.id);
     roles_.push_back(std::move(r));
-    last_role_ = &roles_.back();
-    return *last_role_;
+    return roles_.back();
 }
 
 // ---- A record into a book ---------------------------------------------------------------

@@ -214,8 +214,8 @@ Book* WorkingLedger::book(int superelement) {
     return it == books_.end() ? nullptr : &it->second;
 }
 
-bool WorkingLedger::is_open(WrittenOwner owner, std::string_view name, const std::array<int, 3>& refs) const {
-    return open_.active && open_.owner == owner && open_.refs == refs && open_.name == name;
+bool WorkingLedger::is_open(WrittenOwner owner, const Role& r, const std::array<int, 3>& refs) const {
+    return open_.active && open_role_ == &r && open_.owner == owner && open_.refs == refs;
 }
 
 // Whether the command put the record of ROLE with reference values REFS
@@ -252,7 +252,7 @@ void WorkingLedger::finish_open() {
     if (!open_.active) return;
     open_.active = false;
     Book& b = book_of(open_.owner);
-    ledger_.record(b, *open_role_, open_.name, open_.words, open_.length, 1, true);
+    ledger_.record(b, *open_role_, open_role_->name, open_.words, open_.length, 1, true);
     static_cast<void>(own(b, *open_role_, open_.nref, open_.refs, 1));
 }
 
@@ -261,7 +261,7 @@ int WorkingLedger::words_before(WrittenOwner owner, std::string_view name, int n
     const Role& r = ledger_.role(name);
     if (!r.watched) return 0;
     // The next piece of the record held open follows on from its words.
-    if (position > 0 && is_open(owner, name, refs) && position == open_.next) return 0;
+    if (position > 0 && is_open(owner, r, refs) && position == open_.next) return 0;
     if (position == 0) {
         finish_open();
         if (!own(book_of(owner), r, nref, refs, 0)) return 0;
@@ -306,7 +306,6 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
         open_role_ = &r;
         open_.active = true;
         open_.owner = owner;
-        open_.name.assign(w.name);
         open_.nref = w.nref;
         open_.refs = w.refs;
         open_.words.clear();
@@ -315,7 +314,7 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
         open_.next = w.position + static_cast<long long>(n);
         return;
     }
-    if (is_open(owner, w.name, w.refs) && w.position == open_.next) {
+    if (is_open(owner, r, w.refs) && w.position == open_.next) {
         take_values(w, open_.words, static_cast<std::size_t>(w.position - 1), keep);
         open_.next += static_cast<long long>(n);
         open_.length = std::max(open_.length, w.length);

@@ -497,6 +497,7 @@ private:
     void name_element(Book& b, const Role& r, Words w, int sign);
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
     void count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign);
+    const Role& role_found(std::string_view type);  // by the table, made on first use
     int known_element_type(int element);
     int target_index(const Target& t) const;
 
@@ -505,8 +506,9 @@ private:
     bool namers_kept_ = true;
     std::map<std::string, int, std::less<>> role_ids_;
     std::deque<Role> roles_;  // by id (a deque: a role stays where it is)
-    std::string last_name_;
-    const Role* last_role_ = nullptr;
+    // The roles found last, by their names of at most 8 characters packed
+    // into a number (a put path alternates among a few types).
+    std::array<std::pair<std::uint64_t, const Role*>, 16> recent_roles_{};
     // Across the books: numbers of dense targets defined (a naming record
     // is kept for a number named that none defines yet), the naming
     // records so kept, the element types and result case kinds known.
@@ -597,7 +599,6 @@ private:
     struct Open {
         bool active = false;
         WrittenOwner owner = 0;
-        std::string name;
         int nref = 0;
         std::array<int, 3> refs{};
         std::vector<float> words;
@@ -605,7 +606,7 @@ private:
         long long next = 0;
     };
     void finish_open();
-    bool is_open(WrittenOwner owner, std::string_view name, const std::array<int, 3>& refs) const;
+    bool is_open(WrittenOwner owner, const Role& r, const std::array<int, 3>& refs) const;
     // The book of OWNER, as one about to change (its settling void).
     Book& book_of(WrittenOwner owner);
     bool own(Book& b, const Role& role, int nref, const std::array<int, 3>& refs, int change);
