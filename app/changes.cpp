@@ -16,6 +16,7 @@
 #include "platform/shell.h"
 #include "resultdata/resfile.h"
 #include "services/references.h"
+#include "services/services.h"
 
 namespace brx::app {
 namespace {
@@ -77,8 +78,9 @@ void open_the_one_before(CommandLoopState& s, const CommandMark& mark) {
     s.mode = 0;
     s.data_read = 0;
     if (!(answer == "EMPTY")) {
-        MSGPUT("NO WORKING FILE COULD BE OPENED (STATUS " + std::string(answer.trimmed()) + "): USE 'OPEN KIN");
-        MSGPUT("<prefix> <filename> NEW' BEFORE THE NEXT READ.");
+        MSGPUT("NO WORKING FILE COULD BE OPENED (STATUS " + std::string(answer.trimmed()) + "): BEFORE THE NEXT READ,");
+        MSGPUT("OPEN ONE WITH");
+        put_command_line(open_new_working_file_line());
         return;
     }
     MSGPUT(mark.data_read != 0 && mark.previous.empty()
@@ -224,7 +226,8 @@ void scratch_not_read(CommandLoopState& s, const CommandMark& mark) {
         return;
     MSGPUT("THE SCRATCH WORKING FILE CANNOT BE PUT BACK: IT HOLDS WHAT THE COMMAND WROTE,");
     MSGPUT("SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A WORKING FILE MADE");
-    MSGPUT("BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
+    MSGPUT("BY THIS LINE IS PUT BACK):");
+    put_command_line(open_new_working_file_line());
     MSGUSE(2);
     s.data_read = 0;
 }
@@ -321,7 +324,8 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
             // into it stays, and what it holds is no model to go on with.
             MSGPUT("THE SCRATCH WORKING FILE CANNOT BE PUT BACK: IT HOLDS PART OF WHAT THE");
             MSGPUT("COMMAND WROTE, SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A");
-            MSGPUT("WORKING FILE MADE BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
+            MSGPUT("WORKING FILE MADE BY THIS LINE IS PUT BACK):");
+            put_command_line(open_new_working_file_line());
             s.data_read = 0;
         } else if (outputs.placed.empty()) {
             MSGPUT(restored ? "WHAT IT WROTE IS PUT BACK AS IT WAS BEFORE THE COMMAND."
