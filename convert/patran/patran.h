@@ -180,7 +180,10 @@ struct WriteSettings {
 // BXWRPI: WRITE PATRAN (KIND 1) or INTERGRAPH (KIND 2): the superelement and
 // start-number dialogue, the translation, the close of IUNIT. ISTAT 0 on
 // success; an abort gives 0. The output is put in place only after a
-// complete translation: an abort or a failure drops it (CLSDEL).
+// complete translation, together with the beam-section library written
+// beside it (one set: both old or both new): an abort or a failure drops
+// it (CLSDEL), and so does a stop before they take their names (ISTAT
+// kStoppedBeforePlaced, said).
 void BXWRPI(int kind, int iunit, int iout, int lunit, const StlLibrarySettings& stl, int& istat);
 
 // PATERR: the converter's error report of STATUS with the header of the
