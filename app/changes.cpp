@@ -250,6 +250,10 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     const recio::GuardedOutputs outputs = recio::end_output_guard();
     const bool outputs_stood = !outputs.placed.empty() && outputs.held_back.empty();
     const bool stopped = interrupt_count() != mark.interrupts && !outputs_stood;
+    // Nor does an abort test that took the stop after that (its own, or
+    // the window's abort key, which no interrupt counts) make it aborted:
+    // the journal holds it as done.
+    if (outputs_stood) command_stands_after_stop();
     // A command that failed (its own status said so) leaves the working
     // file as it was: whatever it wrote before it failed goes back as a
     // refusal's writes do, unchecked.
