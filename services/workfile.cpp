@@ -425,11 +425,10 @@ namespace {
 // letters, digits and "_+-." (no "..", which aborts a command), else
 // quoted, inner quotes doubled; a blank text is "' '".
 std::string command_word(std::string_view text) {
-    const bool plain = !text.empty() && text.find("..") == std::string_view::npos &&
-                       std::all_of(text.begin(), text.end(), [](char c) {
-                           return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '-' ||
-                                  c == '.';
-                       });
+    const bool plain =
+        !text.empty() && text.find("..") == std::string_view::npos && std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '-' || c == '.';
+        });
     if (plain) return std::string(text);
     std::string quoted = "'";
     for (char c : text.empty() ? std::string_view(" ") : text) {

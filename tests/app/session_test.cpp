@@ -308,7 +308,8 @@ TEST(Session, TheLinesTheHintsGiveWorkAsTypedAndReplaceNothing) {
     const Hint hints[] = {
         {"READ into a scratch working file", " READ KIF-FORMATTED ' ' m ALL\n",
          "TO CREATE A PERMANENT WORKING FILE, USE COMMAND", true},
-        {"READ into a read-only working file: it", " OPEN KIN-DIRECT-ACCESS 'sub/' 'it''s' OLD READ-ONLY\n READ KIF-FORMATTED ' ' m ALL\n",
+        {"READ into a read-only working file: it",
+         " OPEN KIN-DIRECT-ACCESS 'sub/' 'it''s' OLD READ-ONLY\n READ KIF-FORMATTED ' ' m ALL\n",
          "To permit changes to the working file, use command:", false},
         {"READ into a read-only working file: a new one",
          " OPEN KIN-DIRECT-ACCESS 'sub/' 'it''s' OLD READ-ONLY\n READ KIF-FORMATTED ' ' m ALL\n",
@@ -356,7 +357,8 @@ TEST(Session, TheLinesTheHintsGiveWorkAsTypedAndReplaceNothing) {
         TempDir typed;
         fs::copy(dir.path(), typed.path(), fs::copy_options::recursive);
         const std::map<std::string, std::string> before = files_in(typed.path());
-        write_file(typed.file("typed.JNL"), line + "\n READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        write_file(typed.file("typed.JNL"),
+                   line + "\n READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
         const RunResult t = run_brendax({"/FORCED-EXIT", "/NAME=typedrun", "/COMMAND=typed"}, typed.path());
         EXPECT_EQ(t.exit_code, 0) << t.out;
         EXPECT_FALSE(has(t.out, "SCRATCH WORKING FILE")) << t.out;
