@@ -211,22 +211,6 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
     }
 }
 
-// The neutral file PATH a WRITE of KIND put in place, counted for its
-// account: 0, or status 2 when it could not be read back (said).
-int count_written(const std::string& path, int kind) {
-    int st = 0;
-    const OutputCensus census = neutral_file_census(path, kind, st);
-    if (st != 0) {
-        MSGPUT("The neutral file written could not be read back for the account of the WRITE:");
-        MSGPUT(" ");
-        MSGATX(2, printable(path));
-        MSGUSE(2);
-        return status::kReadError;
-    }
-    current_account().written(census);
-    return 0;
-}
-
 }  // namespace
 
 void open_conversion(int kind, bool read) {
@@ -339,7 +323,6 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
     }
     // A WRITE left in its dialogue or failed half way puts out nothing:
     // the file it was to replace stays as it was.
-    const std::string path = recio::file_name(iunit);
     if (aborted || istat != 0) {
         static_cast<void>(CLSDEL(iunit));  // dropped either way; the failure is reported below
         if (aborted) {
@@ -350,8 +333,6 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
         MSGOPR(ios);
         MSGUSE(2);
         istat = ios;
-        failed = "BXWRPI";
-    } else if (istat = count_written(path, kind); istat != 0) {
         failed = "BXWRPI";
     }
     if (istat != 0) {

@@ -91,7 +91,7 @@ public:
             ok_ = false;
             return {};
         }
-        return trimmed(t);
+        return trimmed(layout::text(t));
     }
     bool ok() const { return ok_; }
     int read_error() { return a_.fail(status::kReadError, routine_, ""); }

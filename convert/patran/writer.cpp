@@ -302,7 +302,9 @@ private:
         MSGUSE(2);
         return st;
     }
-    int write(const std::string& card) {
+    // The one put path of the writer's cards: each card put is counted by
+    // the census of the file (NeutralCensus) as it is put.
+    int put_card(const std::string& card) {
         if (!unfit_.empty()) return refuse_unfit();
         const int ios = recio::write_line(unit_, card);
         if (ios != 0) {
@@ -311,15 +313,23 @@ private:
         }
         return ios;
     }
+    int write(const std::string& card) {
+        const int st = put_card(card);
+        if (st == 0 && census_.wants_card()) census_.card(card);
+        return st;
+    }
     int header(int it, int id, int iv, int kc, int n1 = 0, int n2 = 0, int n3 = 0, int n4 = 0, int n5 = 0) {
-        const std::array<int, layout::kHeaderWords> w = {it, id, iv, kc, n1, n2, n3, n4, n5};
+        Header h;
+        h.w = {it, id, iv, kc, n1, n2, n3, n4, n5};
         ++counts_[static_cast<std::size_t>(it)];
         packet_ = it;
         std::string c;
         c.reserve(layout::kCardColumns);
-        put_int(c, w[0], layout::kTypeWidth);
-        for (std::size_t k = 1; k < w.size(); ++k) put_int(c, w[k]);
-        return write(c);
+        put_int(c, h.w[0], layout::kTypeWidth);
+        for (std::size_t k = 1; k < h.w.size(); ++k) put_int(c, h.w[k]);
+        const int st = put_card(c);
+        if (st == 0) census_.header(h);
+        return st;
     }
     // A field appended to CARD; one that would not read back is kept to be
     // refused by the next write.
@@ -434,7 +444,8 @@ private:
     int node_masses();
     int element_temperatures();
     int named_components();
-    int named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements);
+    int set_members(std::map<int, std::pair<std::vector<int>, std::vector<int>>>& sets);
+    int named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements, int& named);
     int not_written();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
@@ -451,6 +462,7 @@ private:
     std::string unfit_;  // the first value put that would not read back, until refused
     int packet_ = 0;     // the packet being written
     FewOfAKind few_;
+    NeutralCensus census_{s_.kind};
 };
 
 // The property of an element of TYPE from its GELREF1 record REF (NW words):
@@ -1770,12 +1782,28 @@ int Writer::beam_loads() {
 // entities of type 5, its elements by their shape (bar 6, triangle 7,
 // quadrilateral 8, tetrahedron 9, wedge 11, hexahedron 12: the shape + 4).
 int Writer::named_components() {
-    int ierr = SFIR73("GSETMEMB", 0);
-    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
-    if (ierr != 0) return fail(ierr, "SFIR73", "GSETMEMB", "PAPP21");
     // The members of each set, in set number order: internal node numbers,
     // internal element numbers.
     std::map<int, std::pair<std::vector<int>, std::vector<int>>> sets;
+    if (const int st = set_members(sets)) return st;
+    int named = 0;  // sets of members with a name record
+    for (const auto& [number, members] : sets)
+        if (const int st = named_component(number, members.first, members.second, named)) return st;
+    // A set name with no member record names a set of nothing: no packet
+    // 21 is written for it, and it is counted so.
+    int names = 0;
+    if (const int st = count("TDSETNAM", names)) return fail(st, "GNRC73", "TDSETNAM", "PAPP21");
+    if (names > named)
+        account().read_left_out(AccountKind::kSets, kNamedComponents, "a set name without members", names - named,
+                                Harm::kNothingToCarry);
+    return 0;
+}
+
+// The member records (GSETMEMB) of the working file gathered by set.
+int Writer::set_members(std::map<int, std::pair<std::vector<int>, std::vector<int>>>& sets) {
+    int ierr = SFIR73("GSETMEMB", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "GSETMEMB", "PAPP21");
     // A member record may be longer than the others (any reader's, a
     // formatted file's): room for 65536 words.
     constexpr int kMemberRoom = 1 << 16;
@@ -1800,13 +1828,20 @@ int Writer::named_components() {
             account().read_left_out(AccountKind::kSets, kSetMembers, "of a kind that is neither nodes nor elements",
                                     std::max(nw - 5, 0));
     }
-    for (const auto& [number, members] : sets)
-        if (const int st = named_component(number, members.first, members.second)) return st;
     return 0;
 }
 
-int Writer::named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements) {
+// Set NUMBER as a packet 21 of its name (TDSETNAM, or SET and its number);
+// NAMED counts the sets whose name record was found.
+int Writer::named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements, int& named) {
     account().read(AccountKind::kSets, kNamedComponents);
+    FixedText tname(80);
+    int nname = 0, nlin = 0, terr = 0;
+    std::array<FixedText, 1> lines = {FixedText(72)};
+    const std::array<int, 1> ref = {number};
+    GTXT73("TDSETNAM", ref, 1, tname, nname, 1, lines, nlin, terr);
+    if (terr < 0) return fail(terr, "GTXT73", "TDSETNAM", "PAPP21");
+    if (terr == 0) ++named;
     std::vector<int> pairs;
     pairs.reserve(2 * (nodes.size() + elements.size()));
     for (const int in : nodes) pairs.insert(pairs.end(), {5, external_node_.at(in)});
@@ -1830,12 +1865,6 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
             account().left_out(AccountKind::kSets, kNamedComponents, kMemberOfElementLeftOut, 1, Harm::kHarmless);
         return 0;
     }
-    FixedText tname(80);
-    int nname = 0, nlin = 0, terr = 0;
-    std::array<FixedText, 1> lines = {FixedText(72)};
-    const std::array<int, 1> ref = {number};
-    GTXT73("TDSETNAM", ref, 1, tname, nname, 1, lines, nlin, terr);
-    if (terr < 0) return fail(terr, "GTXT73", "TDSETNAM", "PAPP21");
     std::string name = terr == 0 && nlin > 0 ? std::string(lines[0].trimmed()) : std::string();
     if (name.empty() && terr == 0 && nname > 0) name = std::string(tname.trimmed());
     if (name.empty()) name = "SET" + std::to_string(number);
@@ -1983,6 +2012,9 @@ int Writer::run() {
     few_.say_counts();
     if (st == 0) st = not_written();
     if (st == 0) {
+        // What the packets put hold, set against what the writers said
+        // they carried.
+        account().written(census_.settle());
         MSGPUT("Translation to $$$$$$$$$$ completed");
         MSGFTX(target);
         MSGUSE(0);

@@ -1,16 +1,17 @@
 // What a READ or WRITE of the converter put in its output, counted apart
-// from the paths that put it there (services/census.h), for its account to
-// be set against:
+// from the paths that decided what to put (services/census.h), for its
+// account to be set against:
 //  - READ PATRAN and INTERGRAPH: the records of the superelement it saved,
 //    by rules of the working file's data types;
-//  - WRITE PATRAN and INTERGRAPH: the packets of the neutral file written,
-//    by a scanner of the file's own that reads each header card and passes
-//    over the cards its count announces; the same scanner fills the
-//    ledger of the file's references (services/references.h): an element's
-//    property names a property packet of its kind of element, a property's
-//    material a material packet, a load its node or element, and node and
-//    element numbers are unique and exact. What does not resolve is a line
-//    of the census, and of the account.
+//  - WRITE PATRAN and INTERGRAPH: the packets of the neutral file, counted
+//    by the writer's put routine as it puts each header card (and the
+//    first data card of a packet that names something there), never read
+//    back from the file; the same count fills the ledger of the file's
+//    references (services/references.h): an element's property names a
+//    property packet of its kind of element, a property's material a
+//    material packet, a load its node or element, and node and element
+//    numbers are unique and exact. What does not resolve is a line of the
+//    census, and of the account.
 //
 // The units, the same in the accounts: a node, an element (a point mass
 // WRITE PATRAN makes an element of counts as one, and its property packet
@@ -22,10 +23,15 @@
 // make.
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "convert/patran/layout.h"
 #include "services/account.h"
 #include "services/census.h"
+#include "services/references.h"
 
 namespace brx::patran {
 
@@ -43,10 +49,31 @@ CensusRules read_census_rules(int kind);
 // its census covers.
 OutputCensus write_census_figures(int kind);
 
-// The neutral file PATH written by WRITE of converter KIND, counted, with
-// its references that do not resolve. STATUS 0, or 1 when the file could
-// not be opened or read (the census then holds what was counted before).
-OutputCensus neutral_file_census(const std::string& path, int kind, int& status);
+// The count of the neutral file a WRITE of converter KIND puts, fed by
+// the writer's put routine: header() with each header card put, card()
+// with each data card put after it (it returns at once but for the first
+// card of an element packet or a packet 93), settle() at the end. Memory:
+// a counter per packet kind and the ledger's (services/references.h).
+class NeutralCensus {
+public:
+    explicit NeutralCensus(int kind);
+    void header(const layout::Header& h);
+    void card(std::string_view c);
+    // Whether the next data card put is one the census takes.
+    bool wants_card() const { return pending_; }
+    // What was put, counted, with the references that do not resolve.
+    OutputCensus settle();
+
+private:
+    void packet(const layout::Header& h, std::string_view first);
+    bool patran_;
+    bool pending_ = false;  // the header h_ waits for its first card
+    layout::Header h_{};
+    std::vector<long long> figures_;  // by the packet figures of the kind
+    long long sets_ = 0, members_ = 0;
+    std::map<int, long long> others_;  // packets of types the writer has no business writing
+    ReferenceLedger ledger_;
+};
 
 // The lines an account opened for a READ (READ true) or WRITE of converter
 // KIND gets at once: every label its census counts, printed with zeros

@@ -205,6 +205,16 @@ std::string wide(long long v, int width);
 // field that is not a number (severity 2).
 void say_refused_reals(std::string_view card, int from, int count);
 
+// A value as a message shows it: the digits a 4-byte real holds, "1.5",
+// "-2.1E+11".
+std::string shown_value(double v);
+
+// A value outside its meaning (layout.h), said (severity 2): "ITEM NUMBER
+// (packet IT, line LINE):", then WHAT (the field and its value, or the
+// dimensions of a relation and theirs) and MUST, what it must be.
+void say_outside(std::string_view item, long long number, int it, long long line, std::string_view what,
+                 std::string_view must);
+
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its
 // property number (geometry reference, 0 none), whether it is a bar, its

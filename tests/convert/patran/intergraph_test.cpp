@@ -648,6 +648,14 @@ TEST_F(IntergraphWriteTest, LibraryRowsOfAWrittenSectionAreExact) {
 TEST_F(IntergraphWriteTest, WriteThenReadKeepsPropertiesSectionsAndMasses) {
     library(library_block({kIpe300}));
     Neutral n = model({1, 2, 3, 4});
+    // The materials the properties name: 95 reals, then the 96th and the name.
+    for (const int m : {5, 6}) {
+        std::vector<double> r(95, 0.0);
+        r[1] = 7850;
+        r[26] = 2.1e11;
+        r[29] = 0.3;
+        n.header(3, m, 1, 20).reals(r).card(r16({0}) + a16("STEEL" + std::to_string(m)));
+    }
     n.header(4, 1, 5, 1, 2, 0, 0, 0, 1).card(a16("lib", 32) + a16("IPE300"));
     n.header(4, 2, 5, 6, 2)
         .card(r16({0.01, 2e-5, 3e-5, 1e-7, 0}))
