@@ -213,8 +213,9 @@ private:
     // Whether the dimensions DIMS of section record RECORD mean what its
     // dimensions mean and stand to each other as they must; when not, said
     // for property PID, the dimensions taken from value FIRST of the packet
-    // on.
-    [[nodiscard]] bool section_holds(std::string_view record, std::span<const double> dims, int first, int pid);
+    // on (PATRAN), or, with FIRST 0, from data card CARD (Intergraph).
+    [[nodiscard]] bool section_holds(std::string_view record, std::span<const double> dims, int first, int pid,
+                                     int card = 0);
     int put(std::string_view name, std::span<const float> values);
     int put(std::string_view name, std::initializer_list<float> values) {
         return put(name, std::span<const float>(values.begin(), values.size()));
@@ -407,26 +408,31 @@ bool Reader::holds(layout::Field field, double v, int card, std::string_view ite
 // five values a card.
 int value_card(int first, int k) { return 1 + (first + k - 2) / layout::kRealsPerCard; }
 
-bool Reader::section_holds(std::string_view record, std::span<const double> dims, int first, int pid) {
+bool Reader::section_holds(std::string_view record, std::span<const double> dims, int first, int pid, int card) {
     const layout::SectionMeaning* m = layout::section_meaning(record);
     if (m == nullptr) return true;
     const int fault = layout::section_fault(*m, dims);
     if (fault == 0) return true;
-    const auto dim = [&](int k) { return static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0; };
-    const auto name = [&](int k) { return std::string(m->names[static_cast<std::size_t>(k - 1)]); };
+    const auto dim = [&](int k) {
+        return static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
+    };
+    // A dimension by its name and, on PATRAN, its value number.
+    const auto named = [&](int k) {
+        std::string t(m->names[static_cast<std::size_t>(k - 1)]);
+        if (first > 0) t += " (value " + std::to_string(first + k - 1) + ")";
+        return t + " " + shown_value(dim(k));
+    };
+    const auto line = [&](int k) { return header_line_ + (first > 0 ? value_card(first, k) : card); };
     if (fault < 100) {
-        const layout::Meaning& mm = layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]);
-        say_outside("Property", pid, h_.it(), header_line_ + value_card(first, fault),
-                    std::string(record) + " " + name(fault) + " (value " + std::to_string(first + fault - 1) + ") " +
-                        shown_value(dim(fault)),
-                    mm.must);
+        say_outside("Property", pid, h_.it(), line(fault), std::string(record) + " " + named(fault),
+                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must);
         return false;
     }
     const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
-    std::string what = std::string(record) + " " + name(r.a) + " " + shown_value(dim(r.a));
-    if (r.b > 0) what += ", " + name(r.b) + " " + shown_value(dim(r.b));
-    if (r.right > 0) what += ", " + name(r.right) + " " + shown_value(dim(r.right));
-    say_outside("Property", pid, h_.it(), header_line_ + value_card(first, std::max(r.a, r.right)), what + ":", r.says);
+    std::string what = std::string(record) + " " + named(r.a);
+    if (r.b > 0) what += ", " + named(r.b);
+    if (r.right > 0) what += ", " + named(r.right);
+    say_outside("Property", pid, h_.it(), line(std::max(r.a, r.right)), what + ":", r.says);
     return false;
 }
 
@@ -2932,6 +2938,12 @@ public:
         return r_.get(name, key, rec, nw);
     }
     int fail(int st, std::string_view routine, std::string_view dtype) override { return r_.fail(st, routine, dtype); }
+    bool holds(layout::Field field, double v, int card, std::string_view name) override {
+        return r_.holds(field, v, card, "Property", r_.h_.id(), name);
+    }
+    bool section_holds(std::string_view record, std::span<const double> dims, int card) override {
+        return r_.section_holds(record, dims, 0, r_.h_.id(), card);
+    }
     int find_element(int external) override { return r_.elements_.find(external); }
     bool element_left_out(int external) override { return r_.elements_.left_out(external); }
     ElementList& elements() override { return r_.elems_; }
