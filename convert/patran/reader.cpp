@@ -20,7 +20,12 @@
 //  - every count and index taken from a card is checked before it is used:
 //    node counts per element against the element type table, offset counts
 //    against the node count, property value counts against 1000, degrees of
-//    freedom against 1..6;
+//    freedom against 1..6; every value taken for what it means (a count, a
+//    frame, a modulus, a thickness, a section's dimensions) is held against
+//    its row of layout.h's table as it is read (holds, section_holds), and
+//    one outside it ends the reading at its card (status 4);
+//  - the file ends with packet 99: one that ends before it was cut and
+//    fails (status 1); what follows it is counted and said, not read;
 //  - a node or element number is looked up only in a table that has been
 //    sorted; a number given twice ends the reading (status 4);
 //  - the first failure's status is kept and returned; the report is made

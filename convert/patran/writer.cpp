@@ -26,6 +26,10 @@
 //    outside 0..4, a degree-of-freedom count that differs between GNODE and
 //    BNBCD, a fixation option other than 1 and 2) end the WRITE with
 //    status 4 and a message; the program goes on;
+//  - every card goes out through one put routine (put_card), which hands
+//    each header and each first card that names something to the census
+//    of the file (NeutralCensus): the account of the WRITE is set against
+//    what was put, and the file is never read back;
 //  - nothing is kept per element: one entry per property id, and packet 2
 //    works an element's id out again from its records; the external node
 //    numbers are kept as runs, so the memory stays flat as the model grows
