@@ -592,6 +592,17 @@ int Reader::put_text(std::string_view name, int ref, std::string_view tname, std
 
 // ---- title and summary -------------------------------------------------------------
 
+// A text of the file (a title, a name, a card) as a message line of its own:
+// the value of a field of its own width, never scanned for message fields.
+void say_text(std::string_view text) {
+    if (text.empty()) {
+        MSGPUT(" ");
+        return;
+    }
+    MSGPUT(std::string(text.size(), '$'));
+    MSGFTX(text);
+}
+
 int Reader::packet_title() {
     open_packet();
     // Only five lines are kept; the cards after them are read past.
@@ -605,7 +616,7 @@ int Reader::packet_title() {
         lines.push_back(line);
     }
     if (!lines.empty()) {
-        MSGPUT(lines[0].trimmed());
+        say_text(lines[0].trimmed());
         MSGUSE(0);
     }
     if (s_.print_unit > 0) {
@@ -670,7 +681,7 @@ int Reader::packet_summary() {
             MSGUSE(0);
         } else {
             MSGPUT("Date is not on PATRAN format");
-            MSGPUT(c);
+            say_text(c);
             MSGUSE(1);
         }
     } else {
@@ -690,7 +701,7 @@ int Reader::packet_summary() {
             MSGUSE(0);
         } else {
             MSGPUT("Date is not on INTERGRAPH format");
-            MSGPUT(c);
+            say_text(c);
             MSGUSE(1);
         }
     }
@@ -2233,7 +2244,7 @@ int Reader::packet_component() {
     std::string name = upper(layout::text(std::string_view(card()).substr(0, 72)));
     std::replace(name.begin(), name.end(), '.', '_');
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    MSGPUT(name);
+    say_text(name);
     MSGUSE(0);
     if (s_.print_unit > 0) {
         (void)recio::write_line(s_.print_unit, " " + name);

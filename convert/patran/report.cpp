@@ -124,13 +124,14 @@ std::string shown_value(double v) {
 }
 
 void say_outside(std::string_view item, long long number, int it, long long line, std::string_view what,
-                 std::string_view must) {
-    MSGPUT(std::string(item) + " " + wide(number, 8) + " (packet " + std::to_string(it) + ", line " +
-           std::to_string(line) + "):");
+                 std::string_view must, std::string_view then) {
+    MSGPUT(std::string(item) + " " + wide(number, 8) + " (packet " + std::to_string(it) +
+           (line > 0 ? ", line " + std::to_string(line) : std::string()) + "):");
     // Texts appended, never taken for message fields.
     MSGPUT(" ");
     MSGATX(0, what);
     MSGATX(1, must);
+    if (!then.empty()) MSGPUT(then);
     MSGUSE(2);
 }
 

@@ -354,6 +354,18 @@ private:
         MSGPUT(line);
         return true;
     }
+    // Whether V, a value of FIELD of ITEM NUMBER that packet IT is to
+    // carry, means what the field means (layout.h): the READ refuses one
+    // that does not, so the WRITE says it (naming the field as NAME, when
+    // given) and does not put it out.
+    bool meant(layout::Field field, double v, std::string_view item, int number, int it, std::string_view name = {}) {
+        if (layout::holds(field, v)) return true;
+        const layout::Meaning& m = layout::meaning(field);
+        say_outside(item, number, it, 0, std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must,
+                    kNotReadBack);
+        return false;
+    }
+    static constexpr std::string_view kNotReadBack = "a neutral file that holds it would not be read back";
     int refuse_unfit() {
         MSGPUT("Packet $$ : the value");
         MSGFIN(packet_);
@@ -390,6 +402,23 @@ private:
         if (ierr == 0 || ierr == rc::kMoreSameIdent || ierr == rc::kLastSameIdent) return 0;
         return missing(ierr) ? 1 : ierr;
     }
+    // The text record of data group GROUP and KEY: its name line (NAME)
+    // and its first text line (LINE), without trailing blanks (empty when
+    // it has none). 0 found, 1 none, or the negative status of GTXT73.
+    int text(std::string_view group, int key, std::string& name, std::string& line) {
+        FixedText tname(80);
+        std::array<FixedText, 1> lines = {FixedText(72)};
+        int nname = 0, nlin = 0, ierr = 0;
+        const std::array<int, 1> ref = {key};
+        GTXT73(group, ref, 1, tname, nname, 1, lines, nlin, ierr);
+        name.clear();
+        line.clear();
+        if (ierr < 0) return ierr;
+        if (ierr != 0) return 1;
+        if (nname > 0) name = tname.trimmed();
+        if (nlin > 0) line = lines[0].trimmed();
+        return 0;
+    }
     int count(std::string_view name, int& n) {
         std::array<int, 3> ref{};
         int nref = 0, ierr = 0;
@@ -425,6 +454,8 @@ private:
     int own_numbers(bool elements, int start, int how_many, std::string_view routine);
     int extra_nodes();
     int property_base(std::size_t kind, int nw, PropertyBase& pb);
+    bool section_meant(std::string_view record, int number, std::span<const double> dims);
+    bool property_meant(std::size_t kind, int number, const PropertyBase& pb);
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
     int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb, bool& wrote);
     int element_loads();
@@ -1019,6 +1050,16 @@ int Writer::materials() {
         std::array<double, 97> v{};
         const int number = rnd(buf_[1]);
         account().read(AccountKind::kMaterials, "MISOSEL");
+        {
+            using layout::Field;
+            const auto is = [&](Field field, float value, std::string_view field_name) {
+                return meant(field, value, "Material", number, 3, field_name);
+            };
+            if (!is(Field::kYoungsModulus, buf_[2], "Young's modulus (value 27)") ||
+                !is(Field::kPoissonsRatio, buf_[3], "Poisson's ratio (value 30)") ||
+                !is(Field::kDensity, buf_[4], "density (value 2)") || !is(Field::kDamping, buf_[5], "damping (value 6)"))
+                return fail(status::kInconsistent, "PAPP03", "MISOSEL", "PAPP03");
+        }
         v[2] = buf_[4];
         v[6] = buf_[5];
         v[9] = v[10] = v[11] = buf_[6];
@@ -1028,14 +1069,10 @@ int Writer::materials() {
         if (s_.kind == kPatranKind) {
             if (const int st = reals(std::span<const double>(v.data() + 1, 96))) return st;
         } else {
-            std::string mname = "M" + std::to_string(number);
-            FixedText tname(16);
-            int nname = 0, nlin = 0, terr = 0;
-            std::array<FixedText, 1> lines = {FixedText(72)};
-            const std::array<int, 1> ref = {number};
-            GTXT73("TDMATER", ref, 1, tname, nname, 1, lines, nlin, terr);
+            std::string mname, line;
+            const int terr = text("TDMATER", number, mname, line);
             if (terr < 0) return fail(terr, "GTXT73", "TDMATER", "PAPP03");
-            if (terr == 0 && nname > 0 && !tname.trimmed().empty()) mname = std::string(tname.trimmed());
+            if (mname.empty()) mname = "M" + std::to_string(number);
             if (const int st = reals(std::span<const double>(v.data() + 1, 95))) return st;
             std::string c;
             put_real(c, 0.0);
@@ -1107,6 +1144,7 @@ int Writer::properties() {
                 account().left_out(AccountKind::kProperties, rname, kUnusedProperty, 1, Harm::kHarmless);
                 continue;
             }
+            if (!property_meant(kind, number, pb)) return fail(status::kInconsistent, "PAPP04", rname, "PAPP04");
             for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) {
                 if (written[static_cast<std::size_t>(it->pid)]) {
                     // A section's GBEAMG: the packet of its id is written
@@ -1183,6 +1221,46 @@ int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
             pb.values.push_back(buf_[static_cast<std::size_t>(5 + k)]);
     }
     return 0;
+}
+
+// Whether the dimensions DIMS of section record RECORD NUMBER mean what its
+// dimensions mean and stand to each other as they must (layout.h): the READ
+// refuses a section that does not, so the WRITE says it and does not put
+// it out.
+bool Writer::section_meant(std::string_view record, int number, std::span<const double> dims) {
+    const layout::SectionMeaning* m = layout::section_meaning(record);
+    const int fault = m == nullptr ? 0 : layout::section_fault(*m, dims);
+    if (fault == 0) return true;
+    const auto named = [&](int k) {
+        const double v = static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
+        return std::string(m->names[static_cast<std::size_t>(k - 1)]) + " " + shown_value(v);
+    };
+    if (fault < 100) {
+        say_outside("Property", number, 4, 0, std::string(record) + " " + named(fault),
+                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must, kNotReadBack);
+        return false;
+    }
+    const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
+    std::string what = std::string(record) + " " + named(r.a);
+    if (r.b > 0) what += ", " + named(r.b);
+    if (r.right > 0) what += ", " + named(r.right);
+    say_outside("Property", number, 4, 0, what + ":", r.says, kNotReadBack);
+    return false;
+}
+
+// Whether the values of property record NUMBER of KIND, as its packet is to
+// carry them (PB), mean what they are (layout.h): a thickness, a general
+// beam's area, torsion constant and inertias, a section's dimensions.
+bool Writer::property_meant(std::size_t kind, int number, const PropertyBase& pb) {
+    using layout::Field;
+    const std::vector<double>& v = pb.values;
+    if (kind <= 3) return section_meant(kPropertyKinds[kind], number, std::span<const double>(v).subspan(2));
+    if (kind == kGelth) return meant(Field::kThickness, v[1], "Property", number, 4, "GELTH thickness");
+    if (kind != 4) return true;
+    return meant(Field::kArea, v[2], "Property", number, 4, "GBEAMG area") &&
+           meant(Field::kTorsion, v[3], "Property", number, 4, "GBEAMG torsion constant") &&
+           meant(Field::kInertia, v[4], "Property", number, 4, "GBEAMG moment of inertia") &&
+           meant(Field::kInertia, v[5], "Property", number, 4, "GBEAMG moment of inertia");
 }
 
 // A spring, damper or mass on one node: 3 or 6 degrees of freedom, as a
@@ -1839,11 +1917,8 @@ int Writer::set_members(std::map<int, std::pair<std::vector<int>, std::vector<in
 // NAMED counts the sets whose name record was found.
 int Writer::named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements, int& named) {
     account().read(AccountKind::kSets, kNamedComponents);
-    FixedText tname(80);
-    int nname = 0, nlin = 0, terr = 0;
-    std::array<FixedText, 1> lines = {FixedText(72)};
-    const std::array<int, 1> ref = {number};
-    GTXT73("TDSETNAM", ref, 1, tname, nname, 1, lines, nlin, terr);
+    std::string tname, line;
+    const int terr = text("TDSETNAM", number, tname, line);
     if (terr < 0) return fail(terr, "GTXT73", "TDSETNAM", "PAPP21");
     if (terr == 0) ++named;
     std::vector<int> pairs;
@@ -1869,8 +1944,7 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
             account().left_out(AccountKind::kSets, kNamedComponents, kMemberOfElementLeftOut, 1, Harm::kHarmless);
         return 0;
     }
-    std::string name = terr == 0 && nlin > 0 ? std::string(lines[0].trimmed()) : std::string();
-    if (name.empty() && terr == 0 && nname > 0) name = std::string(tname.trimmed());
+    std::string name = !line.empty() ? line : tname;
     if (name.empty()) name = "SET" + std::to_string(number);
     const int entities = static_cast<int>(pairs.size()) / 2;
     if (const int st = header(21, number, 2 * entities, 1 + (entities + 4) / 5)) return st;

@@ -210,10 +210,11 @@ void say_refused_reals(std::string_view card, int from, int count);
 std::string shown_value(double v);
 
 // A value outside its meaning (layout.h), said (severity 2): "ITEM NUMBER
-// (packet IT, line LINE):", then WHAT (the field and its value, or the
-// dimensions of a relation and theirs) and MUST, what it must be.
+// (packet IT, line LINE):" (LINE 0: none named), then WHAT (the field and
+// its value, or the dimensions of a relation and theirs) and MUST, what it
+// must be, and THEN as a line of its own when given.
 void say_outside(std::string_view item, long long number, int it, long long line, std::string_view what,
-                 std::string_view must);
+                 std::string_view must, std::string_view then = {});
 
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its

@@ -122,19 +122,35 @@ std::string joined(const std::string& said) {
     return out;
 }
 
-// A name of set 9 with no member record put in the superelement, as
-// another reader may leave one.
-void unnamed_set_name() {
+// PUT (a status) done on the superelement, which is then saved again.
+void in_superelement(const std::function<int()>& put) {
     int ref = 0, ierr = 0;
     CSEL73(ref, ierr);
     ASSERT_EQ(ierr, 0);
-    const std::array<FixedText, 1> line = {FixedText(72, "EMPTY")};
-    const std::array<int, 1> set = {9};
-    const int tst = PTXT73("TDSETNAM", set, 1, "EMPTY", 1, line, 1);
-    ASSERT_TRUE(tst == 0 || tst == rc::kOutsideTable) << tst;
+    const int st = put();
+    ASSERT_TRUE(st == 0 || st == rc::kOutsideTable) << st;
     const int pst = PSEL73(1);
     ASSERT_TRUE(pst == 0 || pst == rc::kReferenceExists) << pst;
     ASSERT_EQ(RSEL73(), 0);
+}
+
+// A name of set 9 with no member record, as another reader may leave one.
+void unnamed_set_name() {
+    in_superelement([] {
+        const std::array<FixedText, 1> line = {FixedText(72, "EMPTY")};
+        const std::array<int, 1> set = {9};
+        return PTXT73("TDSETNAM", set, 1, "EMPTY", 1, line, 1);
+    });
+}
+
+// A material 2 of a negative Young's modulus, as another reader may leave one.
+void negative_modulus() {
+    in_superelement([] {
+        std::vector<float> r = {7, 2, -2.1e11f, 0.3f, 7850, 0, 0};
+        int nw = 7, maxnw = 7, ierr = 0;
+        PRES73("MISOSEL", nw, r, maxnw, ierr);
+        return ierr;
+    });
 }
 
 TEST_F(PatranEdits, EachEditGivesItsExitCodeAndLine) {
@@ -164,6 +180,12 @@ TEST_F(PatranEdits, EachEditGivesItsExitCodeAndLine) {
         // Before: WRITE PATRAN dropped the name without a word.
         {"WRITE of a set name without members", [](Small&) {}, 0,
          "1 nothing to carry: a set name without members", nullptr, 0, true, unnamed_set_name},
+        // Before: written as it stood; the READ of the file written now
+        // refuses it.
+        {"WRITE of a material of a negative modulus", [](Small&) {}, 1,
+         "Material        2 (packet 3): Young's modulus (value 27) -2.1E+11 must be 0 or more a neutral file that "
+         "holds it would not be read back",
+         nullptr, 0, true, negative_modulus},
         // Before: dropped without a word.
         {"a second copy after packet 99", [](Small& m) { m.after = Small().text(); }, 3,
          "left out: after the end packet 99, which ends the file: not read"},
