@@ -135,6 +135,14 @@ void say_outside(std::string_view item, long long number, int it, long long line
     MSGUSE(2);
 }
 
+bool write_meant(layout::Field field, double v, std::string_view item, int number, int it, std::string_view name) {
+    if (layout::holds(field, v)) return true;
+    const layout::Meaning& m = layout::meaning(field);
+    say_outside(item, number, it, 0, std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must,
+                kNotReadBack);
+    return false;
+}
+
 void PATERR(int istat, const layout::Header& header, std::string_view routine, std::string_view dtype) {
     const bool store = istat >= 7301 || istat <= -7301;
     switch (istat) {

@@ -356,16 +356,11 @@ private:
     }
     // Whether V, a value of FIELD of ITEM NUMBER that packet IT is to
     // carry, means what the field means (layout.h): the READ refuses one
-    // that does not, so the WRITE says it (naming the field as NAME, when
-    // given) and does not put it out.
-    bool meant(layout::Field field, double v, std::string_view item, int number, int it, std::string_view name = {}) {
-        if (layout::holds(field, v)) return true;
-        const layout::Meaning& m = layout::meaning(field);
-        say_outside(item, number, it, 0, std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must,
-                    kNotReadBack);
-        return false;
+    // that does not, so the WRITE says it and does not put it out.
+    static bool meant(layout::Field field, double v, std::string_view item, int number, int it,
+                      std::string_view name = {}) {
+        return write_meant(field, v, item, number, it, name);
     }
-    static constexpr std::string_view kNotReadBack = "a neutral file that holds it would not be read back";
     int refuse_unfit() {
         MSGPUT("Packet $$ : the value");
         MSGFIN(packet_);
