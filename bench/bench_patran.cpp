@@ -80,6 +80,22 @@
 // time of the reading thread in paired runs): the unit reads them.
 // Intergraph neutral files are read by the same reader.
 //
+// BM_WritePatran writes a model whose elements name a solid property of a
+// material and whose every tenth node has a force, with the account of
+// the WRITE open: its census rides the put routine (each header card and
+// each first card that names something is counted as it is put; the file
+// is not read back). BM_WritePatranCensus hands the census the same cards
+// alone: its share of the WRITE (of_write). Measured (Release, pinned to
+// two cores, load 9-16) against 21a694b, whose census read the written
+// file back, as whole batch runs of OPEN and WRITE PATRAN of a working
+// file read before (processor time and peak, best of two to four runs):
+//   300000 nodes and elements: before 0.99 s, 17 MB; after 0.88 s, 17 MB.
+//   1000000: before 3.15 s, 17 MB; after 2.68 s, 18 MB.
+//   of_write 0.025 at 300000 (the census 20 ms of a 796 ms WRITE).
+// These figures hold with the reference ledger that keeps distinct numbers
+// (services/references.h); with the one before it, which kept a record
+// of every reference, the same WRITE took 1.46 s and 55 MB at 300000.
+//
 // BM_ReadPatranNodeTemperatures: a cube of 40 x 40 x 40 hexahedra (68,921
 // nodes, each with a temperature in load case 1; BRX_BENCH_PATRAN_CUBE sets
 // the 40) read with load case 1 selected as TEMPERATURE, and with all
