@@ -7,6 +7,10 @@
 //  - a member load lies on its member: one whose position or length runs
 //    past an end (by more than the cards' resolution) is refused, named on
 //    the check file and the screen, and counted lost;
+//  - after revload a member load counts from its element's end A (its
+//    offset end) and lies on the element: the part of a load on a rigid
+//    offset is a concentrated load of its force at that end of the element,
+//    so the model keeps its whole load;
 //  - a member whose ends coincide, or whose reference joint lies on its
 //    axis, has no axis system: it is reported and the conversion ends, so no
 //    NaN reaches the .FEM file;
@@ -53,6 +57,12 @@ std::string member_words(const Model& m, std::size_t i) {
     const Member& mb = m.members[i];
     return "member " + std::to_string(i + 1) + ", from joint " + std::string(trimmed_view(mb.a)) + " to joint " +
            std::string(trimmed_view(mb.b));
+}
+
+std::string grup_of(const Model& m, std::size_t i) {
+    const Member& mb = m.members[i];
+    return "         the grup of " + member_words(m, i) +
+           (mb.line > 0 ? ", in its MEMBER card at line " + std::to_string(mb.line) : std::string());
 }
 
 namespace {
@@ -264,46 +274,43 @@ namespace {
 
 std::string mm(double v) { return six_digits(v); }
 
-// A member load outside its member: on the check file and (the first
-// kListed of them) on the screen, naming the load by its case and line and
-// the member by its number and ends; counted lost, and set to kind 0 so
-// that no record is written for it.
-class OutsideLoads {
+// Notes on member loads, one kind each: on the check file, and the first
+// Listed::kListed of them on the screen, naming the load by its case and
+// line (as its card gives it) and the member by its number and ends.
+class LoadNotes {
 public:
-    static constexpr int kListed = 10;
-    void refuse(Model& m, const Units& u, std::size_t c, std::size_t i, std::size_t member) {
-        LoadLine& l = m.cases[c].lines[i];
+    // CHK the check file's head line, SCREEN the screen's, FURTHER the
+    // screen's line for those not listed there.
+    LoadNotes(std::string_view chk, std::string_view screen, std::string_view further)
+        : chk_(chk), screen_(screen), further_(further) {}
+    // The note on line I of case C, L as its card gave it, on MEMBER, which
+    // ON says more of.
+    void note(const Model& m, const Units& u, std::size_t c, std::size_t i, const LoadLine& l, std::size_t member,
+              const std::string& on) {
         const int kind = static_cast<int>(whole(l.r[10]));
-        const std::string load =
-            kind == 2 ? "CONC at " + mm(l.r[3]) + " mm" : "UNIF from " + mm(l.r[3]) + " mm over " + mm(l.r[5]) + " mm";
-        chk(u, "Warning: Load on member not transferred, outside its member: ");
+        const std::string at = kind == 2            ? "CONC at " + mm(l.r[3]) + " mm"
+                               : whole(l.r[5]) == 0 ? "UNIF from " + mm(l.r[3]) + " mm to the member's end"
+                                                    : "UNIF from " + mm(l.r[3]) + " mm over " + mm(l.r[5]) + " mm";
+        const std::string what = load_head(m, c, i) + at + " from joint " + std::string(trimmed_view(l.a));
+        chk(u, std::string(chk_));
         chk(u, "Member: " + std::string(l.a.view().substr(1)) + std::string(l.b.view().substr(1)) +
                    " Loadcase: " + numedit::edit_i(static_cast<long long>(c + 1), 2) +
                    " Line:" + numedit::edit_i(static_cast<long long>(i + 1), 3));
-        const std::string what = load_head(m, c, i) + load + " from joint " + std::string(trimmed_view(l.a));
-        const std::string on = member_words(m, member) + ", " + mm(m.geometry[member][10]) + " mm long";
+        const std::string of = member_words(m, member) + ", " + on;
         chk(u, "  " + what + ";");
-        chk(u, "  " + on);
-        if (++count_ <= kListed) {
-            MSGPUT(" Warning - member load outside its member, not transferred:");
+        chk(u, "  " + of);
+        if (listed_.show()) {
+            MSGPUT(screen_);
             message_text("          " + what + ";");
-            message_text("          " + on);
+            message_text("          " + of);
             MSGUSE(1);
         }
-        current_account().left_out(AccountKind::kLoads, label::kMemberLoads,
-                                   "outside its member: a position or length past its ends (see the check file)");
-        l.r[10] = 0;
     }
-    // The screen's word on those not listed there.
-    void close() const {
-        if (count_ <= kListed) return;
-        MSGPUT(" Warning - $$$$$$ further member loads outside their members (see the check file)");
-        MSGFIN(count_ - kListed);
-        MSGUSE(1);
-    }
+    void close() const { listed_.close(further_, 1); }
 
 private:
-    int count_ = 0;
+    std::string_view chk_, screen_, further_;
+    Listed listed_;
 };
 
 // Whether member load L lies on its member of length LEN (between its
@@ -326,15 +333,102 @@ bool on_member(LoadLine& l, double len, double tol) {
     return true;
 }
 
+// A member load given from end B to end A (L between the joints) turned
+// round: its position from end A, its intensities from end A on.
+void turn_round(LoadLine& l, int kind, double len) {
+    std::swap(l.a, l.b);
+    if (l.r[9] != 1.0) return;
+    const double a = l.r[3], b = l.r[5];
+    if (kind == 2) {
+        l.r[3] = len - a;
+        return;
+    }
+    if (truncates_positive(a)) {
+        if (whole(b) == 0) {
+            l.r[3] = 0;
+            l.r[5] = len - a;
+        } else {
+            l.r[3] = len - a - b;
+        }
+    } else if (b > 0) {
+        l.r[3] = len - a - b;
+    }
+    std::swap(l.r[4], l.r[6]);
+}
+
+// Member load L (kind 2 or 3, from end A's joint and on the member between
+// its joints) taken to the element of its member MB of geometry G, as the
+// element's records count: its position from the element's end A, its
+// length (0: to the element's end B; a card's length that truncates to 0
+// means to the member's end). A part on a rigid offset, between a joint
+// and the element's end, longer than kNoOffset, is moved to that end of
+// the element as a concentrated load of its force: the offset is rigid and
+// carries it there. When nothing of the load lies on the element the
+// load itself becomes that concentrated load; else each part is a load of
+// its own added to PARTS. Whether anything was moved.
+bool to_element(LoadLine& l, const Geometry& g, std::vector<LoadLine>& parts) {
+    const double len = g[10], ea = g[11], el = g[13];
+    if (static_cast<int>(whole(l.r[10])) == 2) {
+        const double a = l.r[3] - ea;
+        l.r[3] = std::clamp(a, 0.0, el);
+        return a < -kNoOffset || a > el + kNoOffset;
+    }
+    const double s = l.r[3] - ea;
+    double e = (whole(l.r[5]) != 0 ? l.r[3] + l.r[5] : len) - ea;
+    const double w1 = l.r[4], w2 = l.r[6], span = e - s;
+    const auto w_at = [&](double x) { return span > 0 ? w1 + (w2 - w1) * (x - s) / span : w1; };
+    const std::size_t before = parts.size();
+    const auto part = [&](double from, double to, double at) {
+        if (to - from <= kNoOffset) return;
+        LoadLine p = l;
+        p.r[10] = 2;
+        p.r[3] = at;
+        p.r[4] = (w_at(from) + w_at(to)) / 2 * (to - from);
+        p.r[5] = p.r[6] = 0;
+        p.moved = true;
+        parts.push_back(p);
+    };
+    // Less than a millimetre of it on the element goes with the part on
+    // the offset of end A: a length below 1 mm would read as "to the end".
+    const bool sliver = s < 0 && e < std::min(1.0, el);
+    part(s, sliver ? e : std::min(e, 0.0), 0.0);
+    part(std::max(s, el), e, el);
+    const double from = std::clamp(s, 0.0, el), to = std::clamp(e, 0.0, el);
+    if (sliver || to - from <= kNoOffset) {
+        if (parts.size() == before) {  // the whole load within kNoOffset of an end
+            l.r[3] = from;
+            l.r[5] = 0;
+            return false;
+        }
+        const LoadLine moved = parts.back();
+        parts.pop_back();
+        l = moved;
+        l.moved = false;  // the card's own load, moved
+        return true;
+    }
+    l.r[3] = from;
+    l.r[4] = w_at(from);
+    l.r[6] = w_at(to);
+    l.r[5] = to >= el - kNoOffset ? 0.0 : to - from;
+    return parts.size() > before;
+}
+
 }  // namespace
 
 int revload(Model& m, const Units& u) {
     const auto by_ends = members_of_loads(m);
     // Half the last place of a card's F7.2 position in the large unit.
     const double resolution = 0.005 * m.units.large();
-    OutsideLoads outside;
+    LoadNotes outside("Warning: Load on member not transferred, outside its member: ",
+                      " Warning - member load outside its member, not transferred:",
+                      " Warning - $$$$$$ further member loads outside their members (see the check file)");
+    LoadNotes moved("Warning: Load on a rigid offset moved to the end of its element: ",
+                    " Warning - member load on a rigid offset, moved to the end of its element:",
+                    " Warning - $$$$$$ further member loads moved off rigid offsets (see the check file)");
+    std::vector<LoadLine> parts;  // of the case in hand
     for (std::size_t c = 0; c < m.cases.size(); ++c) {
         LoadCase& lc = m.cases[c];
+        parts.clear();
         for (std::size_t i = 0; i < lc.lines.size(); ++i) {
             LoadLine& l = lc.lines[i];
             const int kind = static_cast<int>(whole(l.r[10]));
@@ -348,33 +442,36 @@ int revload(Model& m, const Units& u) {
             }
             const bool as_given = same != by_ends.end() && (other == by_ends.end() || same->second <= other->second);
             const std::size_t member = as_given ? same->second : other->second;
-            const double len = m.geometry[member][10];
+            const Geometry& g = m.geometry[member];
+            const double len = g[10];
+            const LoadLine given = l;
             if (l.r[9] == 1.0 && !on_member(l, len, resolution + 1.0e-6 * len)) {
-                outside.refuse(m, u, c, i, member);
+                outside.note(m, u, c, i, given, member, mm(len) + " mm long");
+                current_account().left_out(
+                    AccountKind::kLoads, label::kMemberLoads,
+                    "outside its member: a position or length past its ends (see the check file)");
+                l.r[10] = 0;
                 continue;
             }
-            if (as_given) continue;
-            std::swap(l.a, l.b);
+            if (!as_given) turn_round(l, kind, len);
             if (l.r[9] != 1.0) continue;
-            const double a = l.r[3], b = l.r[5];
-            if (kind == 2) {
-                l.r[3] = len - a;
-            } else {
-                if (truncates_positive(a)) {
-                    if (whole(b) == 0) {
-                        l.r[3] = 0;
-                        l.r[5] = len - a;
-                    } else {
-                        l.r[3] = len - a - b;
-                    }
-                } else if (b > 0) {
-                    l.r[3] = len - a - b;
-                }
-                std::swap(l.r[4], l.r[6]);
+            if (to_element(l, g, parts))
+                moved.note(m, u, c, i, given, member,
+                           mm(len) + " mm long, its element (within its rigid offsets) from " + mm(g[11]) + " mm to " +
+                               mm(g[11] + g[13]) + " mm");
+        }
+        for (const LoadLine& p : parts) {
+            if (lc.lines.size() >= m.capacity) {
+                chk(u, "ERROR - Max number of load lines exceeded by loads moved off rigid offsets.");
+                MSGPUT(" ERROR - Max number of load lines exceeded by loads moved off rigid offsets.");
+                MSGUSE(2);
+                return kStepFailed;
             }
+            lc.lines.push_back(p);
         }
     }
     outside.close();
+    moved.close();
     return kStepDone;
 }
 
@@ -417,19 +514,21 @@ struct Division {
 };
 
 // A concentrated load moved to the segment that holds its position; false
-// when no segment of the first three does.
+// when no segment of the first three does. The last segment holds the
+// member's end too (a load moved off a rigid offset stands there).
 bool move_concentrated(LoadLine& l, const Division& d) {
-    const double a = l.r[3];
+    const double a = l.r[3], s12 = d.s1 + d.s2;
+    const double end = 1.0e-9 * (s12 + d.s3);  // the sums' rounding
     if (a < d.s1) {
         l.b = d.n1;
-    } else if (a < d.s1 + d.s2 && d.n == 2) {
+    } else if (d.n == 2 && a <= s12 + end) {
         l.a = d.n1;
         l.r[3] = a - d.s1;
-    } else if (a < d.s1 + d.s2 && d.n == 3) {
+    } else if (d.n == 3 && a < s12) {
         l.a = d.n1;
         l.b = d.n2;
         l.r[3] = a - d.s1;
-    } else if (d.n == 3 && a >= d.s1 + d.s2 && a < d.s1 + d.s2 + d.s3) {
+    } else if (d.n == 3 && a <= s12 + d.s3 + end) {
         l.a = d.n2;
         l.r[3] = a - d.s1 - d.s2;
     } else {
@@ -639,7 +738,7 @@ int add_segment_members(Model& m, std::size_t member, std::size_t first, int n, 
                 nm.rat[c] = whole.rat[c];
                 orig.rat[c] = 0;
             }
-            const bool moved = norm(Vec{nm.rat[5], nm.rat[6], nm.rat[7]}) > 0.1;
+            const bool moved = offset_at(nm, 1);
             nm.iat[4] = moved ? whole.iat[4] : 0;
             for (std::size_t c = 12; c <= 17; ++c) {
                 nm.iat[c] = whole.iat[c];
@@ -669,19 +768,21 @@ int add_segment_members(Model& m, std::size_t member, std::size_t first, int n, 
 // a card is carried, or lost when its divided member could not take it; a
 // part that a divided member added is carried as such.
 void member_loads_carried(const Model& m) {
-    long long cards = 0, parts = 0, undivided = 0;
+    long long cards = 0, parts = 0, moved = 0, undivided = 0, moved_undivided = 0;
     for (const LoadCase& lc : m.cases)
         for (const LoadLine& l : lc.lines) {
             const int kind = static_cast<int>(whole(l.r[10]));
-            if (l.undivided) ++undivided;
+            if (l.undivided) ++(l.moved ? moved_undivided : undivided);
             if (kind != 2 && kind != 3) continue;
-            ++(l.piece ? parts : cards);
+            ++(l.piece ? parts : l.moved ? moved : cards);
         }
     ConversionAccount& a = current_account();
+    constexpr std::string_view kUndivided = "not divided over the segments of its member (see the check file)";
     a.carried(AccountKind::kLoads, label::kMemberLoads, cards);
     a.carried(AccountKind::kLoads, label::kLoadPieces, parts);
-    a.left_out(AccountKind::kLoads, label::kMemberLoads,
-               "not divided over the segments of its member (see the check file)", undivided);
+    a.carried(AccountKind::kLoads, label::kMovedParts, moved);
+    a.left_out(AccountKind::kLoads, label::kMemberLoads, kUndivided, undivided);
+    a.left_out(AccountKind::kLoads, label::kMovedParts, kUndivided, moved_undivided);
 }
 
 }  // namespace
@@ -728,7 +829,7 @@ int SEGMEM(Model& m, const Units& u) {
         const std::string_view group3 = view(group);
         const auto [first, rows_of_group] = rows.of(group);
         if (rows_of_group == 0) {
-            SACMSG(44, 0, group3);
+            SACMSG(44, 0, group3, grup_of(m, i));
             return kStepFailed;
         }
         const int n = static_cast<int>(rows_of_group);  // at most the work size

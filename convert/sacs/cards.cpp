@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -67,20 +68,76 @@ std::string pad(std::string_view s, std::size_t w) {
 
 std::string left(std::string_view s, std::size_t w) { return pad(trim(s), w); }
 
-// One card image of kCardWidth columns with the readers of its fields.
+// What a value of MEANING must be.
+std::string_view must_be(Meaning meaning) {
+    switch (meaning) {
+    case Meaning::kNotNegative: return "0 or above";
+    case Meaning::kAboveZero: return "above 0";
+    case Meaning::kPoisson: return "a Poisson's ratio (above -1, at most 0.5)";
+    default: return "a number";
+    }
+}
+
+// One card image of kCardWidth columns with the readers of its fields:
+// Fortran-rule numbers, and the values of layout.h's Fields held to their
+// meanings (the one place that does so as a card is read). The first value
+// that does not read, and the first outside its meaning, are kept.
 class Card {
 public:
     // The image is copied into the card's own buffer of kCardWidth columns,
     // blank-padded: no allocation per card.
-    explicit Card(std::string_view s) {
+    explicit Card(std::string_view s, std::int64_t line = 0) : line_(line) {
         const std::size_t n = std::min(s.size(), buf_.size());
         std::copy_n(s.data(), n, buf_.data());
         std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n), buf_.end(), ' ');
         s_ = std::string_view(buf_.data(), buf_.size());
     }
+    explicit Card(const CardRef& card) : Card(card.image, card.line) {}
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
     std::string_view image() const { return s_; }
+    // The card's name, as its first word gives it ("GRUP", "LOAD").
+    std::string_view name() const { return s_.substr(0, std::min<std::size_t>(s_.find(' '), 8)); }
+    // Where the card stands: "line 12", "line 3 of USERSEC" (none when not known).
+    std::string where() const {
+        if (line_ == 0) return {};
+        return " at line " + std::to_string(line_ > 0 ? line_ : -line_) + (line_ < 0 ? " of USERSEC" : "");
+    }
+    // The value of F (SHIFT columns further: the repeated fields of a card),
+    // held to its meaning; a blank field that takes a default passes.
+    double value(const Field& f, int shift = 0) {
+        const int column = f.column + shift;
+        const double v = real(column, f.width, f.decimals);
+        if (bad_ || !fault_.empty() || takes_default(f, v, shift)) return v;
+        if (within_meaning(f.meaning, v)) return v;
+        fault_ = std::string(f.name) + (blank(column, f.width) ? " is blank" : " is " + six_digits(v)) +
+                 ": it must be " + std::string(must_be(f.meaning));
+        return v;
+    }
+    // Whether the blank field F (of value V) takes a default value.
+    bool takes_default(const Field& f, double v, int shift = 0) const {
+        if (f.blank == Blank::kSteelBelowATenth) return whole(v * 10) == 0;
+        if (f.blank == Blank::kSteelWhenBlank) return blank(f.column + shift, f.width);
+        return false;
+    }
+    // Values THIN of field F and THICK of field G related by RULE.
+    void relate(Rule rule, const Field& f, double thin, const Field& g, double thick) {
+        if (!fault_.empty() || holds(rule, thin, thick)) return;
+        const auto named = [](const Field& x, double v) { return std::string(x.name) + " " + six_digits(v); };
+        if (rule == Rule::kWallOfTube && !(thick > 0.0))
+            fault_ = std::string(g.name) + " is " + six_digits(thick) + ": it must be above 0";
+        else if (rule == Rule::kWallOfTube && !(thin > 0.0))
+            fault_ = std::string(f.name) + " is " + six_digits(thin) + ": it must be above 0";
+        else if (rule == Rule::kWallOfTube)
+            fault_ = named(f, thin) + " is more than half the " + named(g, thick);
+        else if (rule == Rule::kBelowHalf)
+            fault_ = named(f, thin) + " is not less than half the " + named(g, thick);
+        else
+            fault_ = named(f, thin) + " is more than the " + named(g, thick);
+    }
+    // What the first value outside its meaning is ("elastic modulus is -20:
+    // it must be above 0"); empty when none is.
+    const std::string& fault() const { return fault_; }
     std::string_view col(int c, int w) const {
         return s_.substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(w));
     }
@@ -115,6 +172,8 @@ public:
         return static_cast<int>(v);
     }
     bool bad() const { return bad_; }
+    // Every value read, and within its meaning.
+    bool good() const { return !bad_ && fault_.empty(); }
 
 private:
     // The field's characters without its blanks (blanks are ignored in a
@@ -133,7 +192,9 @@ private:
     std::array<char, kCardWidth> buf_{};
     std::array<char, kCardWidth> packed_{};
     std::string_view s_;
+    std::int64_t line_ = 0;
     bool bad_ = false;
+    std::string fault_;
 };
 
 // A card the parser cannot read: the card on the check file, the family's
@@ -147,6 +208,25 @@ int unreadable(const Units& u, const Card& c, int message) {
     MSGUSE(2);
     SACMSG(message, 0, " ");
     return kStepFailed;
+}
+
+// A card whose value lies outside its meaning (layout.h), refused at its
+// line: the card, its line, the field and the value, on the check file and
+// the screen; status failed.
+int outside_meaning(const Units& u, const Card& c) {
+    const std::string line = "ERROR - " + std::string(c.name()) + " card" + c.where() + ": " + c.fault() + ":";
+    chk(u, line);
+    chk(u, c.image().substr(0, 80));
+    MSGPUT(" " + line);
+    message_text(trim(c.image().substr(0, 80)));
+    MSGUSE(2);
+    return kStepFailed;
+}
+
+// A card not read whole: one of its fields does not read (the family's
+// MESSAGE), or a value lies outside its meaning.
+int refused(const Units& u, const Card& c, int message) {
+    return c.bad() ? unreadable(u, c, message) : outside_meaning(u, c);
 }
 
 // A card with a value that no output file can hold once the model's units
@@ -289,13 +369,16 @@ int parse_joints(Model& m, const Units& u, const CardList& cards) {
     m.joints.reserve(std::min(m.capacity, cards.size()));
     // The support code of each joint that has one, for a joint given again.
     std::unordered_map<int, std::string> code_of;
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (const CardRef& card : cards) {
+        Card c(card);
         const std::string name = c.text(7, 4);
         std::array<double, 6> v{};
-        for (int k = 0; k < 6; ++k) v[static_cast<std::size_t>(k)] = c.real(12 + 7 * k, 7, 2);
+        for (int k = 0; k < 3; ++k) {
+            v[static_cast<std::size_t>(k)] = c.value(joint::kCoordinate, 7 * k);
+            v[static_cast<std::size_t>(k + 3)] = c.value(joint::kOffset, 7 * k);
+        }
         const std::string code = c.text(55, 6);
-        if (c.bad()) return unreadable(u, c, 60);
+        if (!c.good()) return refused(u, c, 60);
         if (second_joint_card(m, code)) {
             second_card(u, c, code, v);
             continue;
@@ -372,7 +455,7 @@ void jnl_header(const Model& m, const Units& u) {
 // line, and its CREATE line by names (numeric mode) or by node numbers,
 // which are kept with the member. False when an end is not a joint
 // (reported; no CREATE line).
-bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8], Member& mb) {
+bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8], Member& mb, Listed& missing) {
     std::string& line = m.line_buffer;
     char digits[5];
     auto number5 = [&](long long v) {
@@ -394,8 +477,8 @@ bool jnl_member(Model& m, const Units& u, const Card& c, const char (&label)[8],
                    trim(c.image().substr(0, 80));
         };
     };
-    const int ja = FNDJNT(m, mb.a, end_of("A"));
-    const int jb = FNDJNT(m, mb.b, end_of("B"));
+    const int ja = FNDJNT(m, mb.a, end_of("A"), &missing);
+    const int jb = FNDJNT(m, mb.b, end_of("B"), &missing);
     if (ja == 0 || jb == 0) return false;
     mb.ja = ja;
     mb.jb = jb;
@@ -419,6 +502,8 @@ std::size_t member_count(const CardList& cards) {
 int parse_members(Model& m, const Units& u, const CardList& cards) {
     jnl_header(m, u);
     int status = kStepDone;
+    // A model of shifted columns misses an end in every member card.
+    Listed missing, nameless;
     m.members.reserve(std::min(m.capacity, cards.size()));
     for (std::size_t i = 0; i < cards.size(); ++i) {
         Card c(cards[i]);
@@ -442,12 +527,13 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             }
             mb.iat[static_cast<std::size_t>(6 + k)] = static_cast<std::int8_t>(d);
         }
-        const double chord = c.real(36, 6, 2);
+        const double chord = c.value(member::kChordAngle);
         const std::string_view ref = c.col(42, 4);
         mb.ref = joint_name(ref);  // a blank reference is five blanks
-        const double density = c.real(65, 6, 4);
-        if (c.bad()) return unreadable(u, c, 64);
+        const double density = c.value(member::kDensity);
+        if (!c.good()) return refused(u, c, 64);
         mb.iat[3] = 1;
+        mb.line = static_cast<std::int32_t>(std::clamp<std::int64_t>(cards[i].line, INT32_MIN, INT32_MAX));
         char label[8];
         std::replace_copy(c.col(8, 8).begin(), c.col(8, 8).end(), label, ' ', '_');
         // Any angle turns the axes, a fraction of a degree too.
@@ -460,8 +546,8 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
             if (i + 1 < cards.size() && offset_card(cards[i + 1])) {
                 Card o(cards[++i]);
                 for (int k = 0; k < 6; ++k)
-                    mb.rat[static_cast<std::size_t>(2 + k)] = o.real(36 + 6 * k, 6, 1) * m.units.length;
-                if (o.bad()) return unreadable(u, o, 64);
+                    mb.rat[static_cast<std::size_t>(2 + k)] = o.value(member::kOffset, 6 * k) * m.units.length;
+                if (!o.good()) return refused(u, o, 64);
             } else {
                 // The next card, if any, is a member of its own: it stays one.
                 chk(u, "Warning: offset card missing, offsets set to 0 for member " + trim(c.text(8, 8)));
@@ -484,21 +570,25 @@ int parse_members(Model& m, const Units& u, const CardList& cards) {
         if (blank(mb.a.view()) || blank(mb.b.view())) {
             chk(u, "ERROR - joint name missing at an end of the member card:");
             chk(u, c.image().substr(0, 80));
-            MSGPUT(" ERROR - Joint name missing at end $ of the member card:");
-            MSGFTX(blank(mb.a.view()) ? "A" : "B");
-            message_text(trim(c.image().substr(0, 80)));
-            MSGUSE(2);
+            if (nameless.show()) {
+                MSGPUT(" ERROR - Joint name missing at end $ of the member card:");
+                MSGFTX(blank(mb.a.view()) ? "A" : "B");
+                message_text(trim(c.image().substr(0, 80)));
+                MSGUSE(2);
+            }
             account().left_out(AccountKind::kElements, label::kMembers,
                                "a member card without the name of an end joint");
             status = kStepFailed;
             continue;
         }
         // Every miss reported; the scan fails once all are seen.
-        if (!jnl_member(m, u, c, label, mb)) status = kStepFailed;
+        if (!jnl_member(m, u, c, label, mb, missing)) status = kStepFailed;
         m.members.push_back(mb);
         account().carried(AccountKind::kElements, label::kMembers);
     }
     jnl(u, " % ====================THE END=========================");
+    nameless.close(" ERROR - $$$$$$ further member cards without the name of an end joint", 2);
+    missing.close(" ERROR - $$$$$$ further member ends name no joint (coordinates not found)", 2);
     return status;
 }
 
@@ -529,13 +619,20 @@ void member_densities(const Model& m) {
 
 bool convert_strucad_lengths(const Model& m) { return !is_strucad(m) || m.units.code != "SI"; }
 
+// The shape of a section type (layout.h); nullptr for a type not supported.
+const Shape* shape_of(std::string_view type) {
+    for (const Shape& shape : kShapes)
+        if (shape.type == type) return &shape;
+    return nullptr;
+}
+
 int parse_sections(Model& m, const Units& u, const CardList& cards, std::vector<std::string>& unsupported) {
-    static constexpr std::string_view kTypes[] = {"TUB", "CON", "WF", "WFC", "PLG", "BOX", "PRI", "CHL", "ANG"};
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (const CardRef& card : cards) {
+        Card c(card);
         const std::string type = trim(c.col(16, 3));
         account().read(AccountKind::kProperties, label::kSections);
-        if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
+        const Shape* shape = shape_of(type);
+        if (shape == nullptr) {
             chk(u, "Warning: section type not supported, card ignored:");
             chk(u, c.image().substr(0, 80));
             unsupported.push_back(left(c.col(6, 7), 7));  // counted once the groups are read
@@ -545,18 +642,22 @@ int parse_sections(Model& m, const Units& u, const CardList& cards, std::vector<
         Section s;
         s.name = left(c.col(6, 7), 7);
         s.type = pad(type, 7);
-        s.r[1] = c.real(50, 6, 2);
-        s.r[2] = c.real(56, 5, 2);
-        s.r[3] = c.real(61, 6, 2);
-        s.r[4] = c.real(67, 5, 2);
-        s.r[5] = c.real(72, 5, 2);
+        for (std::size_t k = 1; k <= 5; ++k)
+            if (const Field& f = shape->dimension[k - 1]; f.meaning != Meaning::kNotUsed) s.r[k] = c.value(f);
         if ((type == "TUB" && !c.blank(19, 30)) || type == "PRI") {
-            s.r[6] = c.real(19, 6, 1);
-            s.r[7] = c.real(25, 8, 3);
-            s.r[8] = c.real(33, 8, 3);
-            s.r[9] = c.real(41, 8, 3);
+            s.r[6] = c.value(type == "PRI" ? sect::kPrismArea : sect::kArea);
+            for (std::size_t k = 7; k <= 9; ++k) s.r[k] = c.value(sect::kMoment, 8 * static_cast<int>(k - 7));
         }
-        if (c.bad()) return unreadable(u, c, 68);
+        // A named tube of a given area takes its wall from the area (WRITSECT);
+        // every other wall is its card's.
+        const double to_mm = convert_strucad_lengths(m) ? m.units.length : 1.0;
+        const bool wall_given = type != "TUB" || trim(s.name).empty() || s.r[6] * to_mm * to_mm < 10;
+        for (const Relation& r : shape->relation)
+            if (r.rule != Rule::kNone && wall_given)
+                c.relate(r.rule, shape->dimension[static_cast<std::size_t>(r.thin - 1)],
+                         s.r[static_cast<std::size_t>(r.thin)], shape->dimension[static_cast<std::size_t>(r.thick - 1)],
+                         s.r[static_cast<std::size_t>(r.thick)]);
+        if (!c.good()) return refused(u, c, 68);
         if (type == "PRI") {
             for (std::size_t k : {4u, 5u}) {
                 if (s.r[k] < 1.0e-12) s.r[k] = s.r[6];
@@ -613,10 +714,6 @@ SteelDefaults steel_defaults(const Model& m) {
     return {29.0, 11.6, 36.0, density};  // "EN", "US"
 }
 
-// A modulus or a yield stress is not given when it is blank or below a
-// tenth (no steel's is); a density only when its field is blank.
-bool not_given(double v) { return whole(v * 10) == 0; }
-
 // The values a card took for its blank fields, to be said on the check
 // file: "elastic modulus 21, ..." in the model's units.
 class DefaultsTaken {
@@ -625,6 +722,11 @@ public:
         if (!text_.empty()) text_ += ", ";
         text_.append(field).append(" ").append(six_digits(value));
         return value;
+    }
+    // V of field F of card C, steel's value STEEL where its blank field
+    // takes it.
+    void fill(const Card& c, const Field& f, double& v, double steel) {
+        if (c.takes_default(f, v)) v = take(f.name, steel);
     }
     // The check-file lines for the card C (WHAT names it: "GRUP card of
     // grup BRC"); counted in CARDS. Nothing when no field was blank.
@@ -704,32 +806,29 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
     std::string open;                       // the group of the card before, if taken
     std::string remembered = "   ";
     int segment = 0;
-    for (std::string_view image : cards) {
-        Card c(image);
+    const bool strucad = is_strucad(m);
+    const Field& modulus = strucad ? grup::kStrucadModulus : grup::kModulus;
+    const Field& yield = strucad ? grup::kStrucadYield : grup::kYield;
+    for (const CardRef& card : cards) {
+        Card c(card);
         if (m.groups.size() >= m.capacity) return table_full(u, m, "grups");
         account().read(AccountKind::kSets, label::kGroups);
         Group g;
         g.name = pad(c.col(6, 3), 7);
         g.section = left(c.col(10, 7), 7);
         g.letter = pad(c.col(70, 1), 7);
-        const double od = c.real(18, 6, 2);
-        const double wt = c.real(24, 6, 3);
-        double e, gm, fy, v4;
-        if (is_strucad(m)) {
-            e = c.real(31, 5, 2);
-            gm = c.real(36, 5, 2);
-            fy = c.real(41, 5, 2);
-            v4 = c.integer(47, 1);
-        } else {
-            e = c.real(31, 5, 1);
-            gm = c.real(36, 5, 2);
-            fy = c.real(41, 5, 1);
-            v4 = c.real(46, 2, 0);
-        }
-        double v5 = c.real(65, 5, 1);
-        double density = c.real(71, 6, 2);
-        double seglen = c.real(77, 4, 2);
-        if (c.bad()) return unreadable(u, c, 58);
+        const double od = c.value(grup::kDiameter);
+        const double wt = c.value(grup::kWall);
+        double e = c.value(modulus);
+        double gm = c.value(grup::kShearModulus);
+        double fy = c.value(yield);
+        const double v4 = c.value(strucad ? grup::kStrucadValue4 : grup::kValue4);
+        double v5 = c.value(grup::kValue5);
+        double density = c.value(grup::kDensity);
+        const double seglen = c.value(grup::kSegmentLength);
+        // A tube by its size: a wall within its diameter.
+        if (trim(g.section).empty()) c.relate(grup::kTube, grup::kWall, wt, grup::kDiameter, od);
+        if (!c.good()) return refused(u, c, 58);
         const std::string gname = c.text(6, 3);
         // The segments of a group are its consecutive lines: members find a
         // group by its first line and take the lines next to it. A line of
@@ -753,10 +852,10 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
         // of modulus 0 is no material.
         const SteelDefaults steel = steel_defaults(m);
         DefaultsTaken took;
-        if (not_given(e)) e = took.take("elastic modulus", steel.e);
-        if (not_given(gm)) gm = took.take("shear modulus", steel.g);
-        if (not_given(fy)) fy = took.take("yield stress", steel.fy);
-        if (c.blank(71, 6)) density = took.take("density", steel.density);
+        took.fill(c, modulus, e, steel.e);
+        took.fill(c, grup::kShearModulus, gm, steel.g);
+        took.fill(c, yield, fy, steel.fy);
+        took.fill(c, grup::kDensity, density, steel.density);
         took.say(u, c, "GRUP card of grup " + gname, defaulted);
         if (whole(v5 * 10) == 0) v5 = 1.0;
         g.r[1] = e;
@@ -789,13 +888,13 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
 int parse_overrides(Model& m, const Units& u, const CardList& cards) {
     std::string remembered = "   ";
     int counter = 0;
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (const CardRef& card : cards) {
+        Card c(card);
         const std::string name = c.text(16, 3);
-        const double area = c.real(34, 7, 1);
-        const double d1 = c.real(41, 6, 2);
-        const double d2 = c.real(47, 6, 2);
-        if (c.bad()) return unreadable(u, c, 57);
+        const double area = c.value(grpov::kArea);
+        const double d1 = c.value(grpov::kDiameter1);
+        const double d2 = c.value(grpov::kDiameter2);
+        if (!c.good()) return refused(u, c, 57);
         account().read(AccountKind::kCards, label::kOverrides);
         if (!c.blank(19, 15) || !c.blank(53, 25)) {
             chk(u, " Warning: Unprocessed data on the GRPOV cards");
@@ -843,17 +942,22 @@ struct PlateProps {
     double t, e, nu, fy, density;
 };
 
-// The defaults of a plate's blank material fields, said on the check file
-// as WHAT (the card), and its values in internal units.
-void plate_defaults_and_units(const Model& m, const Units& u, const Card& c, const std::string& what, PlateProps& p,
-                              bool density_blank, int& defaulted) {
+// A plate's properties by the fields F: a PGRUP card's, or a PLATE card's own.
+PlateProps plate_props(Card& c, const PlateFields& f) {
+    return {c.value(f.thickness), c.value(f.modulus), c.value(f.poisson), c.value(f.yield), c.value(f.density)};
+}
+
+// The defaults of a plate's blank material fields F, said on the check
+// file as WHAT (the card), and its values in internal units.
+void plate_defaults_and_units(const Model& m, const Units& u, const Card& c, const std::string& what,
+                              const PlateFields& f, PlateProps& p, int& defaulted) {
     const std::string& code = m.units.code;
     const double stress = m.units.stress();
     const SteelDefaults steel = steel_defaults(m);
     DefaultsTaken took;
-    if (not_given(p.e)) p.e = took.take("elastic modulus", steel.e);
-    if (not_given(p.fy)) p.fy = took.take("yield stress", steel.fy);
-    if (density_blank) p.density = took.take("density", steel.density);
+    took.fill(c, f.modulus, p.e, steel.e);
+    took.fill(c, f.yield, p.fy, steel.fy);
+    took.fill(c, f.density, p.density, steel.density);
     took.say(u, c, what, defaulted);
     if (is_strucad(m)) {
         const bool me = code == "ME";
@@ -873,14 +977,14 @@ void plate_defaults_and_units(const Model& m, const Units& u, const Card& c, con
 }
 
 int parse_plate_groups(Model& m, const Units& u, const CardList& cards, int& defaulted) {
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (const CardRef& card : cards) {
+        Card c(card);
         if (m.plate_groups.size() >= m.capacity) return table_full(u, m, "plate grups");
         account().read(AccountKind::kProperties, label::kPlateGroups);
-        PlateProps p{c.real(11, 6, 2), c.real(18, 6, 1), c.real(24, 6, 1), c.real(30, 6, 1), c.real(73, 8, 5)};
-        if (c.bad()) return unreadable(u, c, 65);
+        PlateProps p = plate_props(c, kPgrup);
+        if (!c.good()) return refused(u, c, 65);
         if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
-        plate_defaults_and_units(m, u, c, "PGRUP card of plate grup " + c.text(7, 3), p, c.blank(73, 8), defaulted);
+        plate_defaults_and_units(m, u, c, "PGRUP card of plate grup " + c.text(7, 3), kPgrup, p, defaulted);
         if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
         PlateGroup g;
         g.name = c.text(7, 3);
@@ -894,8 +998,8 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards, int& def
 
 int parse_plates(Model& m, const Units& u, const CardList& cards, int& added, int& defaulted) {
     added = 0;
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (const CardRef& card : cards) {
+        Card c(card);
         if (c.col(8, 7) == "OFFSETS") {
             chk(u, "Plate offsets cannot be converted !");
             chk(u, c.image().substr(0, 80));
@@ -905,8 +1009,8 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added, in
         account().read(AccountKind::kElements, label::kPlates);
         if (m.plates.size() >= m.capacity) {
             SACMSG(66, 0, " ");
-            const auto plates = std::count_if(cards.begin(), cards.end(),
-                                              [](std::string_view card) { return Card(card).col(8, 7) != "OFFSETS"; });
+            const auto plates = std::count_if(
+                cards.begin(), cards.end(), [](std::string_view image) { return Card(image).col(8, 7) != "OFFSETS"; });
             limit_line(m.capacity, static_cast<std::size_t>(plates), "plates");
             return kStepFailed;
         }
@@ -916,11 +1020,13 @@ int parse_plates(Model& m, const Units& u, const CardList& cards, int& added, in
         if (corner[3] == corner[2]) corner[3] = "    ";
         for (int k = 0; k < 4; ++k) pl.corner[static_cast<std::size_t>(k)] = joint_name(corner[k]);
         pl.group = c.text(28, 3);
-        PlateProps p{c.real(33, 6, 2), c.real(48, 7, 2), c.real(55, 5, 2), c.real(60, 5, 2), c.real(70, 5, 2)};
-        if (c.bad()) return unreadable(u, c, 67);
+        // The own properties of a plate that names its plate group are not
+        // read: the plate group's are its.
         if (trim(pl.group).empty()) {
+            PlateProps p = plate_props(c, kPlate);
+            if (!c.good()) return refused(u, c, 67);
             account().read(AccountKind::kProperties, label::kPlateProperties);
-            plate_defaults_and_units(m, u, c, "PLATE card of plate " + trim(c.col(7, 4)), p, c.blank(70, 5), defaulted);
+            plate_defaults_and_units(m, u, c, "PLATE card of plate " + trim(c.col(7, 4)), kPlate, p, defaulted);
             if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
             const double dtol = (is_strucad(m) ? 0.1 : 0.001) * m.units.density;
             std::size_t found = 0;
@@ -961,8 +1067,10 @@ std::string i_field(long long v, int w) { return numedit::edit_i(v, w); }
 // The account's reason for a wave that is not transferred.
 constexpr std::string_view kWaveNotConverted =
     "a crest position, criterion or wave type not converted (see the check file)";
-// The account's label of the values 5 and 6 of member load lines.
+// The account's labels of the values of member load lines that no record
+// holds.
 constexpr std::string_view kMemberLoadValues = "member load values 5 and 6";
+constexpr std::string_view kConcLoadValues = "concentrated load values 3 and 4";
 
 // The factors of the load cards: the large length unit, the small one of
 // joint moments, the force unit.
@@ -979,9 +1087,9 @@ int current_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncas
         MSGUSE(2);
         return kStepFailed;
     }
-    std::array<double, 3> p{c.real(9, 8, 3), c.real(17, 8, 3), 0.0};
-    if (lc.current.empty()) p[2] = c.real(25, 8, 2);
-    if (c.bad()) return unreadable(u, c, 62);
+    std::array<double, 3> p{c.value(curr::kElevation), c.value(curr::kVelocity), 0.0};
+    if (lc.current.empty()) p[2] = c.value(curr::kDirection);
+    if (!c.good()) return refused(u, c, 62);
     p[0] *= k.large;
     p[1] *= m.units.metric() ? k.large : 514.44446;
     if (!within(std::span<const double>(p))) return out_of_range(u, c);
@@ -995,20 +1103,20 @@ int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     const bool strucad = is_strucad(m);
     auto& w = lc.wave_row;
     lc.wave = ncase;
-    w[1] = c.real(5, 4, 1);
+    w[1] = c.value(wave::kValue1);
     const std::string type = c.text(9, 4);
-    w[3] = c.real(13, 6, 2);
-    w[4] = c.real(19, 6, 2);
-    w[5] = c.real(25, 6, 2);
-    w[6] = c.real(39, 6, 2);
-    w[7] = c.real(45, 6, 2);
+    w[3] = c.value(wave::kHeight);
+    w[4] = c.value(wave::kValue4);
+    w[5] = c.value(wave::kPeriod);
+    w[6] = c.value(wave::kValue6);
+    w[7] = c.value(wave::kValue7);
     const std::string crest = c.text(51, 1);
-    w[9] = c.real(52, 7, 2);
-    w[10] = c.real(59, 6, 2);
-    w[11] = c.real(65, 4, 0);
+    w[9] = c.value(wave::kCrest1);
+    w[10] = c.value(wave::kCrest2);
+    w[11] = c.value(wave::kValue11);
     const std::string crit = c.text(69, 2);
-    const double order = c.real(77, 2, 0);
-    if (c.bad()) return unreadable(u, c, 62);
+    const double order = c.value(wave::kOrder);
+    if (!c.good()) return refused(u, c, 62);
     const std::string head = "Loadcase: " + i_field(ncase, 2) + " Wavetype: " + type;
     if (crest == "L" || crest == "D" || crest == "T") {
         w[8] = crest == "L" ? 1 : crest == "D" ? 2 : 3;
@@ -1067,11 +1175,12 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
     LoadLine ll;
     ll.a = joint_name(c.col(8, 4));
     ll.b = joint_name(c.col(12, 4));  // blank: five blanks
-    double v[7] = {
-        0, c.real(17, 7, 2), c.real(24, 7, 2), c.real(31, 7, 2), c.real(38, 7, 2), c.real(46, 7, 2), c.real(53, 7, 2)};
-    if (c.bad()) return unreadable(u, c, 62);
     const std::string sys = c.text(61, 4);
     const std::string kind = c.text(66, 4);
+    const std::array<Field, 6>& fields = kind == "CONC" ? load::kConc : kind == "UNIF" ? load::kUnif : load::kJoin;
+    double v[7] = {0};
+    for (std::size_t j = 1; j <= 6; ++j) v[j] = c.value(fields[j - 1]);
+    if (!c.good()) return refused(u, c, 62);
     const std::string_view what = kind == "JOIN"                     ? label::kJointLoads
                                   : kind == "CONC" || kind == "UNIF" ? label::kMemberLoads
                                                                      : "load lines of other kinds";
@@ -1111,18 +1220,21 @@ int load_line(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         if (c.blank(38, 7)) ll.r[6] = ll.r[4];
     }
     if (!within(std::span<const double>(ll.r.data() + 3, 6))) return out_of_range(u, c);
-    // A member load has no place for values 5 and 6: one that is given
-    // (not blank, not 0) is left out and counted, and the check file names
-    // the line.
-    if (kind != "JOIN") {
-        const long long given = (v[5] != 0.0 ? 1 : 0) + (v[6] != 0.0 ? 1 : 0);
-        if (given > 0) {
-            chk(u, "Warning: Load values 5 and 6 of a member load not transferred:");
-            chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
-                       " Line:" + i_field(line_no, 3));
-            account().read_left_out(AccountKind::kLoads, kMemberLoadValues,
-                                    "values 5 and 6 have no place in a member load", given);
-        }
+    // A member load has no place for its values that are not used
+    // (layout.h: values 5 and 6, and 3 and 4 of a concentrated one): one
+    // that is given (not blank, not 0) is left out and counted, and the
+    // check file names the line.
+    for (const auto& [from, values, reason] :
+         {std::tuple{5, kMemberLoadValues, "values 5 and 6 have no place in a member load"},
+          std::tuple{3, kConcLoadValues, "values 3 and 4 have no place in a concentrated member load"}}) {
+        if (kind == "JOIN" || fields[static_cast<std::size_t>(from - 1)].meaning != Meaning::kNotUsed) continue;
+        const long long given = (v[from] != 0.0 ? 1 : 0) + (v[from + 1] != 0.0 ? 1 : 0);
+        if (given == 0) continue;
+        chk(u, "Warning: Load values " + std::to_string(from) + " and " + std::to_string(from + 1) +
+                   " of a member load not transferred:");
+        chk(u, "Member: " + c.text(8, 4) + c.text(12, 4) + " Loadcase: " + i_field(ncase, 2) +
+                   " Line:" + i_field(line_no, 3));
+        account().read_left_out(AccountKind::kLoads, values, reason, given);
     }
     const char dir = c.col(6, 1)[0];
     ll.r[11] = dir == 'X' ? 1 : dir == 'Y' ? 2 : 3;
@@ -1293,8 +1405,8 @@ int case_by_name(const Model& m, std::string_view field) {
 int parse_combinations(Model& m, const Units& u, const CardList& cards) {
     std::string previous;
     int left_out = 0;  // terms that name no load case
-    for (std::string_view image : cards) {
-        Card c(image);
+    for (const CardRef& card : cards) {
+        Card c(card);
         const bool lcomb = c.col(1, 5) == "LCOMB";
         const std::string name = lcomb ? trim(c.col(7, 4)) : trim(c.col(8, 3));
         struct Pair {
@@ -1305,15 +1417,15 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         if (lcomb) {
             for (int k = 0; k < 6; ++k) {
                 const int col = 12 + 10 * k;
-                pairs[npairs++] = {c.text(col, 4), c.real(col + 4, 6, 3)};
+                pairs[npairs++] = {c.text(col, 4), c.value(comb::kLcombFactor, 10 * k)};
             }
         } else {
             for (int k = 0; k < 6; ++k) {
                 const int col = 11 + 10 * k;
-                pairs[npairs++] = {c.text(col + 8, 2), c.real(col, 7, 2) / 100.0};
+                pairs[npairs++] = {c.text(col + 8, 2), c.value(comb::kLdcombFactor, 10 * k) / 100.0};
             }
         }
-        if (c.bad()) return unreadable(u, c, 54);
+        if (!c.good()) return refused(u, c, 54);
         if (name.empty() || name == "0") {
             chk(u, "Warning: load combination card without a name ignored:");
             chk(u, c.image().substr(0, 80));
@@ -1400,7 +1512,8 @@ bool strucad_data(std::string_view key, const Card& c) {
 // load line.
 bool load_card_kind(std::string_view sub) { return sub == "CN" || sub == "LB" || load_line_card(sub); }
 
-void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bool& curr_mark, bool& wave_mark) {
+void sort_card(Model& m, Scan& scan, std::string_view image, std::int64_t line, bool& dead_mark, bool& curr_mark,
+               bool& wave_mark) {
     const Card c(image);
     const std::string_view key = c.col(1, 4);
     const CardName* cn = nullptr;
@@ -1426,16 +1539,20 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
     if (key == "LDOP") {
         scan.ldopt = true;
         scan.ldopt_card = std::string(c.image());
+        scan.ldopt_line = line;
         return;
     }
     if (key == "OPTI") {
         scan.options = true;
         scan.options_code = c.text(14, 2);
+        scan.options_card = std::string(c.image());
+        scan.options_line = line;
         return;
     }
     if (key == "UNIT") {
         scan.unit = true;
         scan.unit_card = std::string(c.image());
+        scan.unit_line = line;
         return;
     }
     const auto header = [&]() {
@@ -1480,7 +1597,7 @@ void sort_card(Model& m, Scan& scan, std::string_view image, bool& dead_mark, bo
     const std::string_view kept = c.image();
     const std::size_t last = kept.find_last_not_of(' ');
     scan.family[static_cast<std::size_t>(cn->family)].push_back(
-        kept.substr(0, last == std::string_view::npos ? 0 : last + 1));
+        kept.substr(0, last == std::string_view::npos ? 0 : last + 1), line);
 }
 
 // The next line of the model file. UNENDED tells whether it was the file's
@@ -1527,51 +1644,112 @@ int no_end_card(int unit) {
     return kStepFailed;
 }
 
+// A read of the model file that failed with IOS, reported.
+int read_failed(int ios) {
+    MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
+    MSGFTX(recio::io_status_text(ios));
+    MSGUSE(2);
+    return kStepFailed;
+}
+
+// A model file of nothing (no character but blanks): not a model cut short,
+// no model at all. Refused before any output is touched.
+int empty_file() {
+    MSGPUT(" ERROR - The model file is empty: it holds no card, not even its END card.");
+    MSGUSE(2);
+    account().stopped("the model file is empty");
+    return kStepFailed;
+}
+
+// Whether the line is a card: not blank, not a comment.
+bool is_card(std::string_view line) { return !line.empty() && line[0] != ' ' && line[0] != '*'; }
+
+// The model ends at its END card (line END_LINE), and the converter reads
+// nothing after it: cards after it (a load section behind an END card put
+// too early) are counted lost, and the screen and the check file say how
+// many and where the first stands. Further END cards, comments and blank
+// lines have nothing to carry.
+int after_end(int unit, std::int64_t end_line, Scan& scan) {
+    std::string line, first;
+    std::int64_t at = end_line, first_at = 0;
+    long long cards = 0;
+    for (;;) {
+        const int ios = recio::read_line(unit, line);
+        if (ios == recio::kEndOfFile) break;
+        if (ios != 0) {
+            return read_failed(ios);
+        }
+        ++at;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!is_card(line) || line.compare(0, 3, "END") == 0) continue;
+        if (cards++ == 0) {
+            first = trim(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)));
+            first_at = at;
+        }
+    }
+    if (cards == 0) return kStepDone;
+    const std::string head = "WARNING - " + std::to_string(cards) + (cards == 1 ? " card" : " cards") +
+                             " after the END card at line " + std::to_string(end_line) +
+                             " not read: the model ends at its END card.";
+    const std::string where = "          The first of them, at line " + std::to_string(first_at) + ":";
+    MSGPUT(" " + head);
+    MSGPUT(where);
+    message_text(first);
+    MSGUSE(1);
+    for (const std::string& l : {head, where, first}) scan.chk.push_back(l);
+    account().read_left_out(AccountKind::kCards, "cards after the END card",
+                            "after the END card, where the model ends: not read (see the check file)", cards);
+    return kStepDone;
+}
+
 }  // namespace
 
 int read_cards(Model& m, int unit, Scan& scan) {
     bool dead_mark = false, curr_mark = false, wave_mark = false;
     std::string line;
     bool unended = false, card = false;  // of the line read last
-    bool ended = false;                  // by the END card
+    std::int64_t at = 0, end_line = 0;   // the line read last; the END card's
+    bool anything = false;               // a character other than a blank met
     for (;;) {
         bool cut = false;
         const int ios = model_line(unit, line, cut);
         if (ios == recio::kEndOfFile) break;
         unended = cut;
         if (ios != 0) {
-            MSGPUT(" ERROR - Reading the model file failed: $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$");
-            MSGFTX(recio::io_status_text(ios));
-            MSGUSE(2);
-            return kStepFailed;
+            return read_failed(ios);
         }
+        ++at;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        anything = anything || !blank(line);
         if (line.compare(0, 3, "END") == 0) {
             card = false;
-            ended = true;
+            end_line = at;
             break;
         }
-        card = !line.empty() && line[0] != ' ' && line[0] != '*';
-        if (card) sort_card(m, scan, line, dead_mark, curr_mark, wave_mark);
+        card = is_card(line);
+        if (card) sort_card(m, scan, line, at, dead_mark, curr_mark, wave_mark);
     }
+    if (!anything) return empty_file();
     if (is_strucad(m) && scan.known == 0 && !scan.chk.empty()) {
         // Cards, and none a StruCAD model holds (a file of other text or of
         // bytes): refused as the SACS scan refuses a file without its unit
-        // cards, before any output is touched. A model of comments alone
-        // converts, in U.S. units with empty tables.
+        // cards, before any output is touched. A model of comments alone and
+        // its END card converts, in U.S. units with empty tables; without
+        // its END card it is cut short, as any model is.
         MSGPUT(" ERROR - No StruCAD*3D card in the model file");
         MSGUSE(2);
         return kStepFailed;
     }
     if (card && unended) return cut_short(unit);
-    if (!ended) return no_end_card(unit);
+    if (end_line == 0) return no_end_card(unit);
+    if (after_end(unit, end_line, scan) != kStepDone) return kStepFailed;
     if (is_strucad(m) && scan.family[1].empty()) {
         // The section cards of a StruCAD model may stand in USERSEC beside it.
         if (CLOSEF(unit) != 0) return kStepFailed;
         int ios = 0;
         OPNFIL(unit, "", "USERSEC", "", "READ", "FORMATTED", ios);
         if (ios == 0) {
-            for (;;) {
+            for (std::int64_t in_usersec = 1;; ++in_usersec) {
                 const int rs = recio::read_line(unit, line);
                 if (rs == recio::kEndOfFile) break;
                 if (rs != 0) {
@@ -1583,7 +1761,7 @@ int read_cards(Model& m, int unit, Scan& scan) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (line.compare(0, 4, "SECT") == 0)
                     scan.family[1].push_back(
-                        std::string_view(line).substr(0, std::min<std::size_t>(line.size(), kCardWidth)));
+                        std::string_view(line).substr(0, std::min<std::size_t>(line.size(), kCardWidth)), -in_usersec);
             }
         }
     }
@@ -1617,8 +1795,21 @@ int read_cards(Model& m, int unit, Scan& scan) {
     return kStepDone;
 }
 
+namespace {
+
+// The lines under a unit message that name the unit code CODE and its
+// card: "units XX of the OPTIONS card at line 3:" and the card.
+std::string unit_card_words(std::string_view code, const Card& c) {
+    const std::string units = blank(code) ? "blank units" : "units " + trim(code);
+    return "         " + units + " of the " + std::string(c.name()) + " card" + c.where() + ":\n" +
+           trim(c.image().substr(0, 80));
+}
+
+}  // namespace
+
 int settle_units(Model& m, const Scan& scan) {
-    Card ld(scan.ldopt_card);
+    Card ld(scan.ldopt_card, scan.ldopt_line);
+    const Card op(scan.options_card, scan.options_line);
     std::string ldcode = ld.text(53, 2);
     if (is_strucad(m)) {
         std::string code = "US";
@@ -1639,7 +1830,10 @@ int settle_units(Model& m, const Scan& scan) {
             }
         }
         if (code == "??") {
-            SACMSG(70, 0, " ");
+            const Card uc(scan.unit_card, scan.unit_line);
+            SACMSG(70, 0, " ",
+                   "         the " + std::string(uc.name()) + " card" + uc.where() + ":\n" +
+                       trim(uc.image().substr(0, 80)));
             return kStepFailed;
         }
         m.units.code = code;
@@ -1650,7 +1844,7 @@ int settle_units(Model& m, const Scan& scan) {
             if (trim(a).empty()) a = "EN";
             if (trim(b).empty()) b = "EN";
             if (a != b) {
-                SACMSG(22, 0, " ");
+                SACMSG(22, 0, " ", unit_card_words(scan.options_code, op) + "\n" + unit_card_words(ldcode, ld));
                 return kStepFailed;
             }
             code = a;
@@ -1663,7 +1857,7 @@ int settle_units(Model& m, const Scan& scan) {
             return kStepFailed;
         }
         if (code != "MN" && code != "EN") {
-            SACMSG(104, 0, " ");
+            SACMSG(104, 0, " ", unit_card_words(code, scan.options ? op : ld));
             return kStepFailed;
         }
         m.units.code = code;
@@ -1679,13 +1873,16 @@ int settle_units(Model& m, const Scan& scan) {
         m.units = {code, 1000.0, 10.0, 1.01936799e-10};
     LoadOptions& o = m.options;
     if (scan.ldopt) {
-        o.water_density = ld.real(17, 8, 2);
-        o.member_density = ld.real(25, 8, 2);
-        o.length1 = ld.real(33, 8, 2);
-        o.length2 = ld.real(41, 8, 2);
+        o.water_density = ld.value(ldopt::kWaterDensity);
+        o.member_density = ld.value(ldopt::kMemberDensity);
+        o.length1 = ld.value(ldopt::kMudline);
+        o.length2 = ld.value(ldopt::kWaterDepth);
         o.units = ldcode;
-        if (ld.bad()) {
-            MSGPUT(" ERROR - Number field not readable in the LDOPT card");
+        if (!ld.good()) {
+            // Before any output is open: on the screen alone.
+            MSGPUT(ld.bad() ? std::string(" ERROR - Number field not readable in the LDOPT card")
+                            : " ERROR - LDOPT card" + ld.where() + ": " + ld.fault() + ":");
+            message_text(trim(ld.image().substr(0, 80)));
             MSGUSE(2);
             return kStepFailed;
         }

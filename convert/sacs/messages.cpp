@@ -139,6 +139,13 @@ void SACMSG(int number, std::int64_t ivalue, std::string_view text, std::string_
     MSGUSE(2);
 }
 
+void Listed::close(std::string_view text, int level) const {
+    if (count_ <= kListed) return;
+    MSGPUT(text);
+    MSGFIN(count_ - kListed);
+    MSGUSE(level);
+}
+
 void limit_line(std::size_t limit, std::size_t count, std::string_view what) {
     const std::string w(what);
     MSGPUT(" Limit: " + std::to_string(limit) + " " + w + ", the model has " + std::to_string(count) + ".");

@@ -193,11 +193,6 @@ bool released(const Member& mb, std::size_t from) {
         if (mb.iat[k] != 0) return true;
     return false;
 }
-double length3(double a, double b, double c) { return vec::length(vec::Vector3<double>{a, b, c}); }
-bool eccentric(const Member& mb) {
-    return mb.iat[4] != 0 &&
-           (length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1 || length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1);
-}
 
 // The first group line of a member's group, then its segment's line; -1 when
 // the group does not exist.
@@ -336,13 +331,14 @@ void ros_header(const Units& u, const Writer& w, int superelement, std::string_v
 // Pass 1: a two-node beam element per member, then the wave-load cards of
 // the runs of members with an override diameter.
 int member_elements(const Model& m, const Units& u, Writer& w, int superelement) {
+    Listed neglected;
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const double n = static_cast<double>(i + 1);
         if (releases(mb) == 12) {
             // A member free at both ends in every direction is a mechanism:
             // its releases are neglected, which the account counts as lost.
-            SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
+            if (neglected.show()) SACMSG(49, static_cast<std::int64_t>(i + 1), " ");
             current_account().read_left_out(AccountKind::kElements, label::kReleases,
                                             "all twelve released: the releases are neglected (message 49)");
         }
@@ -351,6 +347,7 @@ int member_elements(const Model& m, const Units& u, Writer& w, int superelement)
         if (ja == 0 || jb == 0) return kStepFailed;
         w.record("GELMNT1", {n, n, 15, 0, static_cast<double>(ja), static_cast<double>(jb), 0, 0});
     }
+    neglected.close("Erroneous end releases for $$$$$$ further elements: releases neglected", 1);
     const double lf = w.f.length;
     const auto spec = [&](std::size_t i) { return whole(m.members[i - 1].rat[11] * 1000) > 0; };
     // The SPEC card has four columns (F4.0) for the superelement and no
@@ -500,7 +497,7 @@ int member_references(Model& m, const Units& u, Writer& w) {
         const int number = static_cast<int>(i) + 1;
         const long row = group_line(m, rows, mb);
         if (row < 0) {
-            SACMSG(50, 0, view(mb.group));
+            SACMSG(50, 0, view(mb.group), grup_of(m, i));
             return kStepFailed;
         }
         const Group& gl = m.groups[static_cast<std::size_t>(row)];
@@ -711,9 +708,9 @@ int ros_flooded(const Model& m, const Units& u, const Writer& w, int superelemen
     w.side(u.ros, "MUDP" + x_(6) + w.fixed(m.options.length1 * lf, 10, 2));
     w.side(u.ros, "C      ");
     const GroupRows rows(m);
-    for (const Member& mb : m.members)
-        if (group_line(m, rows, mb) < 0) {
-            SACMSG(51, 0, view(mb.group));
+    for (std::size_t i = 0; i < m.members.size(); ++i)
+        if (group_line(m, rows, m.members[i]) < 0) {
+            SACMSG(51, 0, view(m.members[i].group), grup_of(m, i));
             return kStepFailed;
         }
     runs(
@@ -787,8 +784,8 @@ int WRITECC(const Model& m, Writer& w) {
         const Member& mb = m.members[i];
         if (!eccentric(mb)) continue;
         const double n = static_cast<double>(i + 1);
-        const bool a = length3(mb.rat[2], mb.rat[3], mb.rat[4]) > 0.1;
-        const bool b = length3(mb.rat[5], mb.rat[6], mb.rat[7]) > 0.1;
+        const bool a = offset_at(mb, 0);
+        const bool b = offset_at(mb, 1);
         w.record("GECCEN", {n, a ? mb.rat[2] * lf : 0, a ? mb.rat[3] * lf : 0, a ? mb.rat[4] * lf : 0});
         w.record("GECCEN", {n + 10000, b ? mb.rat[5] * lf : 0, b ? mb.rat[6] * lf : 0, b ? mb.rat[7] * lf : 0});
     }
@@ -997,14 +994,15 @@ int node_loads(const Model& m, Writer& w) {
 // ends.
 std::array<double, 16> beam_load(const Model& m, const Writer& w, std::size_t c, std::size_t k, const LoadLine& l) {
     const double lf = w.f.length, ff = w.f.force;
-    const Geometry& g = m.geometry[k];
-    const double len = g[13], ea = g[11], eb = g[12];
+    // Positions count from the element's end A (revload took them there),
+    // within its length; a length of 0 runs to its end B.
+    const double len = m.geometry[k][13];
     double l1, l2, q1, q2, type;
     if (static_cast<int>(whole(l.r[10])) == 2) {
         const double delta = len / 100;
         const double a = l.r[3];
-        l1 = a - delta / 2 - ea;
-        l2 = len - a - delta / 2 + ea;
+        l1 = a - delta / 2;
+        l2 = len - a - delta / 2;
         if (l1 < 0) {
             l2 = l2 + 1.05 * l1;
             l1 = l1 - 1.05 * l1;
@@ -1016,8 +1014,8 @@ std::array<double, 16> beam_load(const Model& m, const Writer& w, std::size_t c,
         q1 = q2 = l.r[4] / delta * ff / lf;
         type = 2;
     } else {
-        l1 = l.r[3] - ea;
-        l2 = whole(l.r[5]) != 0 ? len - l.r[5] - l1 : -eb;
+        l1 = l.r[3];
+        l2 = l.r[5] > 0 ? std::max(0.0, len - l.r[5] - l1) : 0.0;
         q1 = l.r[4] * ff / lf;
         q2 = l.r[6] * ff / lf;
         type = 1;

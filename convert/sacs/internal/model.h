@@ -57,7 +57,8 @@ inline constexpr std::string_view kSections = "sections", kPipeSections = "pipe 
 inline constexpr std::string_view kMaterials = "materials";
 inline constexpr std::string_view kGroups = "groups";
 inline constexpr std::string_view kLoadCases = "load cases", kJointLoads = "joint loads", kMemberLoads = "member loads",
-                                  kLoadPieces = "member load parts on segments", kDeadLoads = "dead loads",
+                                  kLoadPieces = "member load parts on segments",
+                                  kMovedParts = "member load parts moved off rigid offsets", kDeadLoads = "dead loads",
                                   kCurrents = "current points", kWaves = "waves", kSupports = "supports";
 inline constexpr std::string_view kModelCards = "model cards", kOtherCards = "other cards",
                                   kOverrides = "group overrides", kTerms = "combination terms";
@@ -210,10 +211,21 @@ struct Member {
     std::array<double, 12> rat{};       // 2..7 offsets, 8 density, 9 flooded, 10 chord angle, 11 override diameter
     std::array<std::int8_t, 18> iat{};  // 3 segment, 4 offset kind, 5 orientation, 6..17 releases
     GroupKey group{' ', ' ', ' '};
+    std::int32_t line = 0;  // of its MEMBER card in the model file
 };
 
 // MemberGeometry: 1-3 x, 4-6 y, 7-9 z, 10 length, 11/12 axial offsets, 13 offset length.
 using Geometry = std::array<double, 14>;
+
+// An end offset of at most kNoOffset mm is none: no eccentricity is written
+// for it, and a load keeps its place on the element.
+inline constexpr double kNoOffset = 0.1;
+// Whether end A (END 0) or B (1) of MB has an offset that is written.
+inline bool offset_at(const Member& mb, int end) {
+    const std::size_t k = end == 0 ? 2 : 5;
+    return std::hypot(mb.rat[k], mb.rat[k + 1], mb.rat[k + 2]) > kNoOffset;
+}
+inline bool eccentric(const Member& mb) { return mb.iat[4] != 0 && (offset_at(mb, 0) || offset_at(mb, 1)); }
 
 struct Section {
     std::string name;  // 7 characters, left-justified
@@ -241,6 +253,7 @@ struct LoadLine {
     JointName a, b;              // 5 characters
     std::array<double, 12> r{};  // 3..8 values, 9 global, 10 kind, 11 direction
     bool piece = false;          // a part of a member load that a divided member added
+    bool moved = false;          // the part of a member load on a rigid offset, at the element's end
     bool undivided = false;      // a member load its divided member could not take (kind 0)
 };
 
@@ -281,6 +294,24 @@ struct ModelUnits {
 struct LoadOptions {
     double water_density = 0, member_density = 0, length1 = 0, length2 = 0;
     std::string units = "  ";
+};
+
+// Messages of one kind that a model may give for many of its cards (a
+// model of shifted columns gives one a member): the first kListed are
+// shown, the rest counted and said in one line at the end, so that neither
+// the screen nor the journal is flooded.
+class Listed {
+public:
+    static constexpr int kListed = 10;
+    // Whether the next message of the kind is shown.
+    bool show() { return ++count_ <= kListed; }
+    int count() const { return count_; }
+    // The line for those not shown, when there were any: TEXT with a
+    // "$$$$$$" field for their count, at LEVEL.
+    void close(std::string_view text, int level) const;
+
+private:
+    int count_ = 0;
 };
 
 // The first joint of each name: open addressing over a power-of-two table,
@@ -423,9 +454,9 @@ std::unordered_map<EndPair, std::size_t, EndPairHash> members_of_loads(const Mod
 // joint (a member's end or reference joint, a plate's corner, a support, a
 // joint load). NAMED_BY is called only then.
 template <typename NamedBy>
-int FNDJNT(const Model& m, const JointName& name, NamedBy&& named_by) {
+int FNDJNT(const Model& m, const JointName& name, NamedBy&& named_by, Listed* listed = nullptr) {
     if (const int number = m.joint_index.find(name); number != 0) return number;
-    SACMSG(53, 0, name.view(), named_by());
+    if (listed == nullptr || listed->show()) SACMSG(53, 0, name.view(), named_by());
     return 0;
 }
 // V to six significant digits, as messages and the check file give it
@@ -434,6 +465,10 @@ std::string six_digits(double v);
 // The words that name member I (from 0) in a message: "member 3, from
 // joint 101 to joint 102".
 std::string member_words(const Model& m, std::size_t i);
+// The line under a "GRUP NOT FOUND" message (44, 50, 51) that names
+// member I (from 0) and its card: "the grup of member 3, from joint 101 to
+// joint 102, in its MEMBER card at line 12".
+std::string grup_of(const Model& m, std::size_t i);
 // The words that name load line I of case C (both from 0): "load case 2
 // (LC2), line 4: UNIF on joints 103 104".
 std::string load_words(const Model& m, std::size_t c, std::size_t i);
@@ -443,12 +478,19 @@ void ROTMEM(double angle, std::span<double, 3> y, std::span<double, 3> z);
 // The first material that matches (from 1), 1 when none does.
 int FNDMAT(const Model& m, double e, double fy, double density);
 
+// A card image and its line: in the model file, or (below 0) in USERSEC.
+struct CardRef {
+    std::string_view image;
+    std::int64_t line = 0;
+    operator std::string_view() const { return image; }  // NOLINT: a card is its image
+};
+
 // The card images of one family in card order, in blocks of text that are
 // never moved: card k is cards_[k] (at most kCardWidth columns, the blank
-// columns behind the last written one left off).
+// columns behind the last written one left off), with its line.
 class CardList {
 public:
-    void push_back(std::string_view image) {
+    void push_back(std::string_view image, std::int64_t line) {
         if (blocks_.empty() || kBlock - used_ < image.size()) {
             blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, image.size())));
             used_ = 0;
@@ -456,22 +498,22 @@ public:
         char* at = blocks_.back().get() + used_;
         if (!image.empty()) std::memcpy(at, image.data(), image.size());
         used_ += image.size();
-        cards_.emplace_back(at, image.size());
+        cards_.push_back({std::string_view(at, image.size()), line});
     }
     std::size_t size() const { return cards_.size(); }
     bool empty() const { return cards_.empty(); }
-    std::string_view operator[](std::size_t k) const { return cards_[k]; }
+    const CardRef& operator[](std::size_t k) const { return cards_[k]; }
     auto begin() const { return cards_.begin(); }
     auto end() const { return cards_.end(); }
     void clear() {
-        cards_ = std::vector<std::string_view>();
+        cards_ = std::vector<CardRef>();
         blocks_ = std::vector<std::unique_ptr<char[]>>();
         used_ = 0;
     }
 
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
-    std::vector<std::string_view> cards_;
+    std::vector<CardRef> cards_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t used_ = 0;
 };
@@ -484,7 +526,8 @@ struct Scan {
     std::vector<std::string> chk;
     std::size_t known = 0;  // cards of the model file whose name the converter knows
     bool ldopt = false, options = false, unit = false;
-    std::string ldopt_card, options_code = "  ", unit_card;
+    std::string ldopt_card, options_card, options_code = "  ", unit_card;
+    std::int64_t ldopt_line = 0, options_line = 0, unit_line = 0;
 };
 
 // Reads the model file open on UNIT card by card into SCAN (StruCAD without
@@ -498,8 +541,10 @@ struct Scan {
 // The build steps.
 [[nodiscard]] int MATSRT(Model& m);
 [[nodiscard]] int MEMAXS(Model& m, const Units& u);
-// Member loads turned to their members' direction; a member load outside
-// its member is refused (reported, counted lost, written as no load).
+// Member loads turned to their members' direction and taken to their
+// elements (positions from the element's end A); a member load outside its
+// member is refused (reported, counted lost, written as no load), the part
+// of one on a rigid offset moved to the element's end (reported).
 [[nodiscard]] int revload(Model& m, const Units& u);
 [[nodiscard]] int SEGMEM(Model& m, const Units& u);
 

@@ -228,7 +228,7 @@ TEST(Convert, BadInputIsReportedAndFailsTheConversion) {
         {"member of a group without GRUP card", with(6, card({{1, "GRUP"}, {6, "BM2"}, {10, "W1"}})),
          "ERROR - GRUP NOT FOUND, BM1"},
         {"group without a section or a tube", with(6, card({{1, "GRUP"}, {6, "BM1"}, {31, "21.00"}})),
-         "its dimensions give no section properties"},
+         "ERROR - GRUP card at line 7: outer diameter is 0: it must be above 0:"},
         {"neither LDOPT nor OPTIONS",
          {card({{1, "JOINT"}, {7, " 101"}}), "END"},
          "ERROR - Neither LDOPT nor OPTIONS defined"},
