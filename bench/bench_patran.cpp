@@ -114,9 +114,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/toolkit.h"
 #include "convert/patran/internal/census.h"
@@ -375,7 +375,8 @@ void BM_WritePatranCensus(benchmark::State& state) {
         int cards = 0;
         while (std::getline(in, line)) {
             if (cards-- > 0) {
-                if (firsts.back().empty() && (headers.back().it() == 2 || headers.back().it() == 93)) firsts.back() = line;
+                if (firsts.back().empty() && (headers.back().it() == 2 || headers.back().it() == 93))
+                    firsts.back() = line;
                 continue;
             }
             patran::layout::Header h;

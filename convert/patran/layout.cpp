@@ -244,8 +244,8 @@ int section_fault(const SectionMeaning& m, std::span<const double> dims) {
         if (rel.says.empty()) continue;
         const double sum = (dim(rel.a) + (rel.b > 0 ? dim(rel.b) : 0.0)) * rel.factor;
         const double other = rel.right > 0 ? dim(rel.right) : 0.0;
-        const bool ok = rel.right > 0 ? (rel.strict ? sum < other : sum <= other)
-                                      : (rel.strict ? sum > 0.0 : sum >= 0.0);
+        const bool ok =
+            rel.right > 0 ? (rel.strict ? sum < other : sum <= other) : (rel.strict ? sum > 0.0 : sum >= 0.0);
         if (!ok) return 100 + static_cast<int>(r) + 1;
     }
     return 0;

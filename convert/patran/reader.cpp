@@ -404,8 +404,8 @@ bool Reader::holds(layout::Field field, double v, int card, std::string_view ite
                    std::string_view name) {
     if (layout::holds(field, v)) return true;
     const layout::Meaning& m = layout::meaning(field);
-    say_outside(item, number, h_.it(), header_line_ + card, std::string(name.empty() ? m.name : name) + " " + shown_value(v),
-                m.must);
+    say_outside(item, number, h_.it(), header_line_ + card,
+                std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must);
     return false;
 }
 
@@ -1305,7 +1305,6 @@ double poissons_ratio(const std::array<double, 97>& r) {
     return g > 1.0e-6 * e && g > 0.0 ? e / (2.0 * g) - 1.0 : r[30];
 }
 
-
 int Reader::packet_material() {
     if (const int st = elements_ready()) return st;
     open_packet();
@@ -1527,7 +1526,8 @@ int Reader::packet_property() {
         return fail(status::kInconsistent, "PATK04");
     account().read(AccountKind::kProperties, shape_label(p.shape));
     static_assert(layout::meaning(layout::Field::kPropertyValues).high == kMaxPropertyValues);
-    if (!holds(layout::Field::kPropertyValues, p.n4, 0, "Property", p.pid)) return fail(status::kInconsistent, "PATK04");
+    if (!holds(layout::Field::kPropertyValues, p.n4, 0, "Property", p.pid))
+        return fail(status::kInconsistent, "PATK04");
     p.v.assign(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
     if (const int st = take_reals(std::span<double>(p.v.data() + 1, static_cast<std::size_t>(p.n4)))) return st;
     const float fp = static_cast<float>(p.pid);

@@ -1052,7 +1052,8 @@ int Writer::materials() {
             };
             if (!is(Field::kYoungsModulus, buf_[2], "Young's modulus (value 27)") ||
                 !is(Field::kPoissonsRatio, buf_[3], "Poisson's ratio (value 30)") ||
-                !is(Field::kDensity, buf_[4], "density (value 2)") || !is(Field::kDamping, buf_[5], "damping (value 6)"))
+                !is(Field::kDensity, buf_[4], "density (value 2)") ||
+                !is(Field::kDamping, buf_[5], "damping (value 6)"))
                 return fail(status::kInconsistent, "PAPP03", "MISOSEL", "PAPP03");
         }
         v[2] = buf_[4];

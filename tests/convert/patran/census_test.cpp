@@ -193,7 +193,9 @@ TEST_F(PatranCensus, TheCensusFindsEveryReferenceThatDoesNotResolve) {
          patran(bar(3, 9) + beam_property(9, 0)),
          {"properties, material references: names a material that was not written (the first: section 9 names "
           "material 0)"}},
-        {"a point mass's property holds its values itself", kPatranKind, patran(bar(3, 9) + beam_property(9, 0, 13)),
+        {"a point mass's property holds its values itself",
+         kPatranKind,
+         patran(bar(3, 9) + beam_property(9, 0, 13)),
          {}},
         {"a force on a node not written",
          kPatranKind,

@@ -156,9 +156,9 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
         open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
         const std::string m = messages().substr(said_before);
-        EXPECT_EQ(m.find("without it the file is cut short, and what follows the cut is not known.") !=
-                      std::string::npos,
-                  c.status != 0)
+        EXPECT_EQ(
+            m.find("without it the file is cut short, and what follows the cut is not known.") != std::string::npos,
+            c.status != 0)
             << m;
         EXPECT_EQ(current_account().stopped_early(), c.status != 0);
         EXPECT_EQ(current_account().lost(), c.lost) << m;

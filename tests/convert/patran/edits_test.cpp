@@ -23,9 +23,9 @@ namespace {
 struct Small {
     std::vector<double> material = [] {
         std::vector<double> r(96, 0.0);
-        r[1] = 7850;    // density
-        r[26] = 2.1e11; // Young's modulus
-        r[29] = 0.3;    // Poisson's ratio
+        r[1] = 7850;     // density
+        r[26] = 2.1e11;  // Young's modulus
+        r[29] = 0.3;     // Poisson's ratio
         return r;
     }();
     std::vector<double> shell = {0, 0.02};                  // property 30: value 2 the thickness
@@ -34,7 +34,7 @@ struct Small {
     std::string component = "ENDS";
     std::vector<int> members = {5, 1, 5, 2};
     int cid = 0, ceid = 0;
-    int forces = 2;  // the force packets written
+    int forces = 2;     // the force packets written
     bool named = true;  // the named component written
     bool end = true;
     std::string after;
@@ -158,7 +158,7 @@ TEST_F(PatranEdits, EachEditGivesItsExitCodeAndLine) {
         const char* edit;
         std::function<void(Small&)> change;
         int exit;
-        std::string line;              // a line of the messages (the account among them)
+        std::string line;               // a line of the messages (the account among them)
         const char* records = nullptr;  // and the records of this type left ...
         std::size_t count = 0;          // ... this many
         bool write = false;             // a WRITE PATRAN after the READ
@@ -175,11 +175,14 @@ TEST_F(PatranEdits, EachEditGivesItsExitCodeAndLine) {
          },
          1, "A neutral file ends with packet 99: without it the file is cut short"},
         // Before: left out (harmless), yet its name stored.
-        {"a component holding only a patch", [](Small& m) { m.members = {3, 1}; }, 0,
-         "left out (harmless): geometry: not translated", "TDSETNAM", 0},
+        {"a component holding only a patch",
+         [](Small& m) {
+             m.members = {3, 1};
+         },
+         0, "left out (harmless): geometry: not translated", "TDSETNAM", 0},
         // Before: WRITE PATRAN dropped the name without a word.
-        {"WRITE of a set name without members", [](Small&) {}, 0,
-         "1 nothing to carry: a set name without members", nullptr, 0, true, unnamed_set_name},
+        {"WRITE of a set name without members", [](Small&) {}, 0, "1 nothing to carry: a set name without members",
+         nullptr, 0, true, unnamed_set_name},
         // Before: written as it stood; the READ of the file written now
         // refuses it.
         {"WRITE of a material of a negative modulus", [](Small&) {}, 1,
@@ -196,15 +199,17 @@ TEST_F(PatranEdits, EachEditGivesItsExitCodeAndLine) {
         // Before: each written as it stood, exit 0.
         {"a negative Young's modulus", [](Small& m) { m.material[26] = -2.1e11; }, 1,
          "Material        1 (packet 3, line 29): Young's modulus (value 27) -2.1E+11 must be 0 or more"},
-        {"a negative density", [](Small& m) { m.material[1] = -7.85; }, 1,
-         "density (value 2) -7.85 must be 0 or more"},
+        {"a negative density", [](Small& m) { m.material[1] = -7.85; }, 1, "density (value 2) -7.85 must be 0 or more"},
         {"a Poisson's ratio of 0.6", [](Small& m) { m.material[29] = 0.6; }, 1,
          "Poisson's ratio (value 30) 0.6 must be above -1 and below 0.5"},
         {"a shear modulus that gives a Poisson's ratio of 0.75", [](Small& m) { m.material[32] = 6e10; }, 1,
          "Poisson's ratio of Young's modulus 2.1E+11 and shear modulus 6E+10, 0.75 must be above -1 and "
          "below 0.5"},
-        {"a shell thickness of -1.5", [](Small& m) { m.shell = {0, -1.5}; }, 1,
-         "thickness (value 2) -1.5 must be above 0"},
+        {"a shell thickness of -1.5",
+         [](Small& m) {
+             m.shell = {0, -1.5};
+         },
+         1, "thickness (value 2) -1.5 must be above 0"},
         {"a shell property without its thickness", [](Small& m) { m.shell = {0}; }, 1,
          "Property       30 (packet 4, line 45): thickness (value 2) 0 must be above 0"},
         {"a pipe wall of 6 on a diameter of 10", [](Small& m) { m.pipe = {0, 1, 0, 10, 6, 1, 1}; }, 1,
