@@ -3,6 +3,10 @@
 # Debian machine lacks.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+# Tests at once (default: JOBS). Most of the suite's time is spent waiting
+# on the programs the tests start (strace, a display, a killed run's
+# restart), so CI runs twice as many tests as it has cores.
+TEST_JOBS ?= $(JOBS)
 # More cmake options for the first configure (CI: -DBRX_WERROR=ON).
 CMAKE_ARGS ?=
 # The benchmark programs `make bench` runs (a glob under $(BUILD)/bench) and
@@ -57,7 +61,7 @@ run: build
 	cd work && ../$(BUILD)/app/brendax -L $(ARGS)
 
 test: build test-deps
-	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(TEST_JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/$(BENCH); do [ -x "$$b" ] && "$$b" $(BENCH_ARGS); done

@@ -3,7 +3,10 @@
 // opened again as it was.
 #include "app/internal/changes.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/message.h"
 #include "base/runenv.h"
@@ -119,13 +122,35 @@ void tell_unsettled() {
     mark_run_failed();
 }
 
+// The files of LIST, one a line, under HEAD.
+void tell_files(std::string_view head, const std::vector<std::string>& list) {
+    if (list.empty()) return;
+    MSGPUT(head);
+    for (const std::string& f : list) {
+        MSGPUT(" ");
+        MSGATX(3, f);
+    }
+}
+
+// What became of the outputs of a command that does not stand (stopped, or
+// failed): those a stop held back keep what they held; those that took
+// their names before it stand.
+void tell_outputs(const recio::GuardedOutputs& outputs) {
+    tell_files("ITS OUTPUT FILES ARE NOT PUT IN PLACE; THEY KEEP WHAT THEY HELD:", outputs.held_back);
+    tell_files("THE OUTPUT FILES IT HAD PUT IN PLACE BEFORE THAT STAND AS IT WROTE THEM:", outputs.placed);
+}
+
 // The command stands: a side file of it left unsettled is said, and a
-// Ctrl-C that came once it could no longer be stopped (while it was put on
-// the disk).
-void tell_stood(const CommandMark& mark) {
+// Ctrl-C that came once it could no longer be stopped (as its outputs took
+// their names, or as it was put on the disk), with the outputs that stand;
+// the run counts that stop as one of a command that was done.
+void tell_stood(CommandLoopState& s, const CommandMark& mark, const recio::GuardedOutputs& outputs) {
     tell_unsettled();
-    if (interrupt_count() == mark.interrupts) return;
+    const int stops = interrupt_count() - mark.interrupts;
+    if (stops == 0) return;
+    s.stops_in_done_commands += stops;
     MSGPUT("CONTROL-C CAME AS THE COMMAND WAS PUT ON THE DISK: IT IS DONE.");
+    tell_files("ITS OUTPUT FILES STAND AS IT WROTE THEM (A FILE ONE REPLACED IS KEPT AS .bak):", outputs.placed);
     MSGUSE(1);
 }
 
@@ -161,6 +186,9 @@ CommandMark begin_command(const CommandLoopState& s) {
     if (s.mode == 0 && md_file_open(1)) mark.scratch_writes = dhs_file_write_generation(1);
     mark.data_read = s.data_read;
     mark.interrupts = interrupt_count();
+    // From here a stop keeps the outputs the command finishes from their
+    // names; once they have them, it finds the command done.
+    recio::guard_outputs(mark.interrupts);
     mark.settings = keep_settings();
     if (s.mode == 1) {
         mark.allocation = opening_allocation(1);
@@ -212,9 +240,11 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
             if (interrupt_count() != before && INPTRM()) drop_abort_request();
         }
     } abort_belongs{mark.interrupts};
-    // A command whose outputs stood before the stop came is not stopped.
-    const int placed_at = std::exchange(s.outputs_placed_at, -1);
-    const bool stopped = interrupt_count() != mark.interrupts && placed_at != mark.interrupts;
+    // A command whose outputs took their names before the stop came (none
+    // held back by it) is done: the stop came too late to keep them.
+    const recio::GuardedOutputs outputs = recio::end_output_guard();
+    const bool outputs_stood = !outputs.placed.empty() && outputs.held_back.empty();
+    const bool stopped = interrupt_count() != mark.interrupts && !outputs_stood;
     const bool dangling = check_references && references_dangle(stopped);
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
@@ -225,10 +255,10 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
         // before its changes stand: no change stands without its command
         // in the journal. Where nothing is to stand, the loop journals it.
         if (!file_changes_pending()) {
-            if (commit_file_changes()) return tell_stood(mark);
+            if (commit_file_changes()) return tell_stood(s, mark, outputs);
         } else {
             unjournaled = !journal_ahead();
-            if (!unjournaled && commit_file_changes()) return tell_stood(mark);
+            if (!unjournaled && commit_file_changes()) return tell_stood(s, mark, outputs);
         }
     }
     // A command whose changes do not stand is journaled as comments, as an
@@ -282,10 +312,11 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
             MSGPUT("COMMAND WROTE, SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A");
             MSGPUT("WORKING FILE MADE BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
             s.data_read = 0;
-        } else {
+        } else if (outputs.placed.empty()) {
             MSGPUT(restored ? "WHAT IT WROTE IS PUT BACK AS IT WAS BEFORE THE COMMAND."
                             : "WHAT IT WROTE IS NOT ALL PUT BACK; THE NEXT OPEN OF EACH FILE DOES IT.");
         }
+        tell_outputs(outputs);
         // The session goes on with the working file it had (a command that
         // closed it and was put back leaves none open).
         if (!opened.empty() || !had_working_file) open_the_one_before(s, mark);
@@ -307,6 +338,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
         tell_failure(failure);
         MSGPUT("THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:");
         MSGATX(1, mark.working_file);
+        tell_outputs(outputs);
         MSGUSE(stopped ? 1 : 2);
     } else {
         s.data_read = 0;
@@ -315,6 +347,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
         MSGATX(1, mark.working_file);
         tell_failure(failure);
         MSGPUT("IT IS CLOSED; ITS NEXT OPEN PUTS IT BACK.");
+        tell_outputs(outputs);
         MSGUSE(2);
     }
     mark_run_failed();

@@ -385,6 +385,11 @@ void note_first_failure(CommandLoopState& s) {
         why = "RUN ENDED BEFORE ITS FIRST COMMAND: THE JOURNAL FILE WAS NOT OPENED.";
     } else if (!(BATCHM() || FRCEXT("") || commands_piped_in())) {
         return kExitDone;
+    } else if (interrupted() && interrupt_count() == s.stops_in_done_commands) {
+        // The stop came too late to keep the command it came in from being
+        // done: a script learns that the command stands.
+        why = "RUN ENDED BY CONTROL-C (SIGINT) AFTER THE COMMAND IT CAME IN WAS DONE;";
+        code = kExitInterruptedAfterDone;
     } else if (interrupted()) {
         why = "RUN ENDED BY CONTROL-C (SIGINT), THE COMMAND INPUT FILE WAS NOT RUN TO ITS END.";
         code = kExitInterrupted;
@@ -405,6 +410,7 @@ void note_first_failure(CommandLoopState& s) {
         return kExitDone;
     }
     MSGPUT(why);
+    if (code == kExitInterruptedAfterDone) MSGPUT("THE COMMAND INPUT FILE WAS NOT RUN TO ITS END.");
     const bool losses = code == kExitLossesListed;
     // A conversion that did not carry all it read says so in the account
     // at its end; the run's last message points there.

@@ -905,6 +905,11 @@ struct WriteJob {
     int current = 0;
     std::vector<int> list{};
     std::vector<int> selected{};
+    // The sequential files of the WRITE (the top-level file and the
+    // first-level files of a hierarchy), each closed into the set when it
+    // is complete and put in place together at the end: all old or all new.
+    recio::OutputSet outputs{};
+    std::string top_file{};
 
     bool sequential() const { return itype != kKinDirectAccess; }
     // A hierarchy of one superelement, reference 1.
@@ -1017,10 +1022,41 @@ void working_file_as_input() {
     return true;
 }
 
+// The sequential file on the write unit, complete, closed into the set of
+// the WRITE's outputs. False after a reported failure (the set dropped).
+[[nodiscard]] bool close_into_set(WriteJob& job) {
+    const std::string file = recio::file_name(job.files.wr);
+    if (const int ios = job.outputs.add(job.files.wr); ios != 0) {
+        open_failure(ios, file, 2);
+        job.outputs.drop();
+        working_file_both("KIFWRI");
+        return false;
+    }
+    return true;
+}
+
+// The files of the WRITE put in place, the old ones kept as .bak; or, on a
+// failure or a stop (Ctrl-C) before they take their names, none of them,
+// each file keeping what it held. False after its report.
+[[nodiscard]] bool put_outputs_in_place(WriteJob& job, bool several) {
+    const int cs = job.outputs.commit();
+    if (cs == 0) return true;
+    // A stop is the user's: said, not an error of the WRITE.
+    const int sev = cs == recio::kStoppedBeforePlaced ? 1 : 2;
+    if (several) {
+        MSGOPR(cs);
+        MSGPUT("THE FILES OF THE WRITE ARE NOT PUT IN PLACE; EACH KEEPS WHAT IT HELD.");
+        MSGUSE(sev);
+    } else {
+        open_failure(cs, job.top_file, sev);
+    }
+    return false;
+}
+
 // The sequential output that the type menu created: the whole file when
 // there is no hierarchy or a single level, else the top level; ended and
 // closed. False after a reported failure (the output closed).
-[[nodiscard]] bool write_top_level_file(const WriteJob& job) {
+[[nodiscard]] bool write_top_level_file(WriteJob& job) {
     bool copied = false;
     if (job.single_level()) {
         copied = copy(job.current != 0 ? 2 : 0, "writing the file") && select(1) == 0 && copy(1, "writing the file");
@@ -1031,15 +1067,7 @@ void working_file_as_input() {
         (void)write_failed(job);
         return false;
     }
-    const std::string file = recio::file_name(job.files.wr);
-    int ios = 0;
-    CLSFIL(job.files.wr, ios);
-    if (ios != 0) {
-        open_failure(ios, file, 2);
-        working_file_both("KIFWRI");
-        return false;
-    }
-    return true;
+    return close_into_set(job);
 }
 
 enum class FirstLevel { Written, Skipped, Failed };
@@ -1048,7 +1076,7 @@ enum class FirstLevel { Written, Skipped, Failed };
 // HIERARCH record's file reference. A superelement absent from the working
 // file is skipped with a warning; any other failure is reported and ends the
 // WRITE, the last close of the file included (a full disk meets it there).
-[[nodiscard]] FirstLevel write_first_level_file(const WriteJob& job, int ref) {
+[[nodiscard]] FirstLevel write_first_level_file(WriteJob& job, int ref) {
     (void)select(0);
     working_file_as_input();
     std::vector<float> rec;
@@ -1094,13 +1122,7 @@ enum class FirstLevel { Written, Skipped, Failed };
         (void)write_failed(job);
         return FirstLevel::Failed;
     }
-    CLSFIL(wr, iostat);
-    if (iostat != 0) {
-        open_failure(iostat, file, 2);
-        working_file_both("KIFWRI");
-        return FirstLevel::Failed;
-    }
-    return FirstLevel::Written;
+    return close_into_set(job) ? FirstLevel::Written : FirstLevel::Failed;
 }
 
 }  // namespace
@@ -1134,15 +1156,20 @@ int KIFWRI(int itype, std::string_view prefix) {
         working_file_both("KIFWRI");
         return kCommandDone;
     }
+    job.top_file = recio::file_name(job.files.wr);
     if (!write_top_level_file(job)) return kCommandFailed;
+    int files = 1;
     if (job.multi_level()) {
         MSGPUT("TOP LEVEL RESULTS FILE HAS BEEN WRITTEN.");
         MSGUSE(0);
-        for (int ref : job.selected)
-            if (write_first_level_file(job, ref) == FirstLevel::Failed) return kCommandFailed;
+        for (int ref : job.selected) {
+            const FirstLevel written = write_first_level_file(job, ref);
+            if (written == FirstLevel::Failed) return kCommandFailed;
+            if (written == FirstLevel::Written) ++files;
+        }
     }
     working_file_both("KIFWRI");
-    return kCommandDone;
+    return put_outputs_in_place(job, files > 1) ? kCommandDone : kCommandFailed;
 }
 
 }  // namespace brx::commands

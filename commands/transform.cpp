@@ -923,7 +923,7 @@ std::vector<int> selected_here(const TransformSettings& ts, int& istat) {
 void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
     if (ts.superelements.empty()) ts.superelements = file_superelements();
     const std::vector<int> selected = selected_here(ts, istat);
-    int transformed = 0;
+    int transformed = 0, superelements_turned = 0;
     int islct = 0;
     // A set that no superelement with results holds transforms nothing:
     // that is a failed command, not a quiet success.
@@ -970,6 +970,7 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         int turned = 0;
         st = TRSTRS(nresmax, npoff, ts.system, members, set_mode, o, pa, pb, turned);
         transformed += turned;
+        if (turned > 0) ++superelements_turned;
         if (st != 0) {
             MSGPUT("RETURN TO TRMAIN STATUS $$$$$$$$.");
             MSGFIN(st);
@@ -996,6 +997,14 @@ void transform_superelements(TransformSettings& ts, bool set_mode, int& istat) {
         MSGFTX(ts.set_name.trimmed());
         MSGUSE(2);
         istat = kCommandFailed;
+    }
+    // What the command changed; unless it goes back whole (no room for
+    // what it writes), when it changed nothing.
+    if (transformed > 0 && !file_changes_failed()) {
+        MSGPUT("$$$$$$$$ ELEMENT(S) TRANSFORMED IN $$$$$$ SUPERELEMENT(S).");
+        MSGFIN(transformed);
+        MSGFIN(superelements_turned);
+        MSGUSE(0);
     }
     // Nothing turned, and nothing said why yet: the command did nothing of
     // what it was asked.

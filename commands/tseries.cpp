@@ -92,6 +92,12 @@ int read_values(std::string_view line, std::span<float> out) {
     return static_cast<int>(n);
 }
 
+// One line's six values into a row of the step: the sizes of both are
+// those of a line, so that no value lands beyond the row.
+void put_row(std::array<float, kStepValues>& row, std::span<const float, kStepValues> values) {
+    std::ranges::copy(values, row.begin());
+}
+
 }  // namespace
 
 int table_components(int nlines) { return nlines == 1 || nlines == 2 || nlines == 5 ? nlines * kStepValues : 0; }
@@ -129,8 +135,9 @@ int TimeseriesReader::next(TimeStep& step) {
             return kTableEnd;
         }
         if (blank_columns(line_)) continue;
-        // One place more than a line holds: a value there is one too many.
-        std::array<float, 2 + kStepValues> head{};
+        // The time and the six values, and one place more: a value there
+        // is one too many.
+        std::array<float, 1 + kStepValues + 1> head{};
         const int n = read_values(line_, head);
         if (n < 0) {
             if (echo_) echo_(" " + line_);
@@ -139,7 +146,7 @@ int TimeseriesReader::next(TimeStep& step) {
         if (n < 1 + kStepValues) return kTableShortLine;
         if (n > 1 + kStepValues) return kTableLongLine;
         step.time = head[0];
-        std::copy(head.begin() + 1, head.end(), step.values[0].begin());
+        put_row(step.values[0], std::span(head).subspan<1, kStepValues>());
         step.nlines = 1;
         step.first_line = line_no_;
         break;
@@ -154,7 +161,8 @@ int TimeseriesReader::next(TimeStep& step) {
             waiting_ = true;
             return kTableStep;
         }
-        std::array<float, 1 + kStepValues> row{};
+        // The six values, and one place more, as for the header line.
+        std::array<float, kStepValues + 1> row{};
         const int n = read_values(line_, row);
         if (n < 0) {
             if (echo_) echo_(" " + line_);
@@ -163,7 +171,7 @@ int TimeseriesReader::next(TimeStep& step) {
         if (n < kStepValues) return kTableShortLine;
         if (n > kStepValues) return kTableLongLine;
         if (step.nlines == kStepLines) return kTableLongStep;
-        std::copy_n(row.begin(), kStepValues, step.values[static_cast<std::size_t>(step.nlines++)].begin());
+        put_row(step.values[static_cast<std::size_t>(step.nlines++)], std::span(row).first<kStepValues>());
     }
 }
 
@@ -191,8 +199,15 @@ TableSummary check_timeseries_table(const TableLineSource& source, const TableEc
             sum.line_count = step.nlines;
             return sum;
         }
-        sum.first_time = std::min(sum.first_time, step.time);
-        sum.last_time = std::max(sum.last_time, step.time);
+        // The abscissa of a series runs forward: a step at the time of the
+        // one before it (a jump) is taken, one before it is not.
+        if (sum.steps > 0 && step.time < sum.last_time) {
+            sum.status = kTableTimeBack;
+            sum.line = step.first_line;
+            sum.time = step.time;
+            return sum;
+        }
+        sum.last_time = step.time;
         ++sum.steps;
     }
     if (sum.steps == 0) {
@@ -203,6 +218,18 @@ TableSummary check_timeseries_table(const TableLineSource& source, const TableEc
 }
 
 namespace {
+
+std::string real_text(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+    return buf;
+}
+
+std::string with_real(std::string_view text, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%15.7G", static_cast<double>(v));
+    return std::string(text) + buf;
+}
 
 // The report of a table that cannot be imported (severity 2).
 void report_table(const TableSummary& sum, int lun) {
@@ -229,6 +256,13 @@ void report_table(const TableSummary& sum, int lun) {
         MSGPUT("ERROR: THE TIME STEP ENDING AT LINE $$$$$$$$ HAS MORE THAN 6 LINES.");
         MSGFIN(sum.line);
         break;
+    case kTableTimeBack:
+        MSGPUT("ERROR: THE TIME STEP AT LINE $$$$$$$$ GOES BACK IN TIME:");
+        MSGFIN(sum.line);
+        MSGPUT("       ITS TIME " + real_text(sum.time) + " COMES BEFORE " + real_text(sum.last_time) +
+               ", THE TIME OF THE STEP BEFORE IT:");
+        MSGPUT("       THE TIMES OF A SERIES MAY NOT GO BACK.");
+        break;
     case kTableLayout:
         MSGPUT("ERROR: THE TIME STEP AT LINE $$$$$$$$ HAS $$ LINES;");
         MSGFIN(sum.line);
@@ -239,12 +273,6 @@ void report_table(const TableSummary& sum, int lun) {
     }
     MSGPUT("NOTHING IS READ FROM THE TABLE FILE.");
     MSGUSE(2);
-}
-
-std::string with_real(std::string_view text, float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%15.7G", static_cast<double>(v));
-    return std::string(text) + buf;
 }
 
 // The error report of the import.

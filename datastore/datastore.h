@@ -324,9 +324,9 @@ struct OpeningAllocation {
 std::string md_file_name(Word f);
 // The next open of data file F with status NEW makes the file under a
 // hidden name beside it, and only its close (MACL02 of F) puts it in place,
-// whole and on the disk (recio::place_output): until then a kill or a
-// failure leaves the file of that name and its .bak as they were (an
-// output written whole by one command). md_drop_new_file(F): F closed
+// whole and on the disk (recio::place_finished_output): until then a kill,
+// a failure or a stop of the command (Ctrl-C) leaves the file of that name
+// and its .bak as they were (an output written whole by one command). md_drop_new_file(F): F closed
 // without writing and, when it is such a file not yet in place, removed.
 void md_new_file_placed_at_close(Word f);
 void md_drop_new_file(Word f);

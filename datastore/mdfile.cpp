@@ -964,7 +964,7 @@ void update_head(Word f) {
         s.made_aside.erase(aside);
         int placed = -1;
         if (write_head_first && !s.undo.discarding && indu > 0 && ICMT00(indu) >= 0)
-            placed = recio::place_output(made.temp, made.name, made.backup);
+            placed = recio::place_finished_output(made.temp, made.name, made.backup);
         if (placed != 0) {
             if (indu > 0) ICLS00(indu);
             clear_entry(f);

@@ -45,6 +45,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/internal/state.h"
 #include "platform/recio.h"
@@ -465,7 +466,74 @@ void drop_output_set(std::vector<SetMember>& members) {
     close_locks(members);
 }
 
+namespace {
+
+// The guard of the command's outputs finds a stop that came since the
+// command began.
+bool stop_holds_back() {
+    const PlatformState& s = platform_state();
+    return s.output_guard_stops >= 0 && interrupt_count() != s.output_guard_stops;
+}
+
+// PATH noted in the guard's LIST, once, while a command's outputs are
+// guarded.
+void note_output(std::vector<std::string> GuardedOutputs::*list, const std::string& path) {
+    PlatformState& s = platform_state();
+    if (s.output_guard_stops < 0) return;
+    std::vector<std::string>& l = s.guarded_outputs.*list;
+    if (std::find(l.begin(), l.end(), path) == l.end()) l.push_back(path);
+}
+
+// The members put in place as one set (commit_output_set, the guard passed).
+[[nodiscard]] int commit_set(std::vector<SetMember>& members);
+
+}  // namespace
+
+void guard_outputs(int stops) {
+    PlatformState& s = platform_state();
+    s.output_guard_stops = stops;
+    s.guarded_outputs = {};
+}
+
+GuardedOutputs end_output_guard() {
+    PlatformState& s = platform_state();
+    s.output_guard_stops = -1;
+    return std::exchange(s.guarded_outputs, {});
+}
+
+void note_dropped_output(const std::string& path) {
+    if (stop_holds_back()) note_output(&GuardedOutputs::held_back, path);
+}
+
+int place_finished_output(const std::string& temp, const std::string& path, bool backup) {
+    if (stop_holds_back()) {
+        note_output(&GuardedOutputs::held_back, path);
+        return kStoppedBeforePlaced;
+    }
+    const int st = place_output(temp, path, backup);
+    if (st == 0) note_output(&GuardedOutputs::placed, path);
+    return st;
+}
+
 int commit_output_set(std::vector<SetMember>& members) {
+    std::vector<std::string> names;
+    for (const SetMember& m : members) names.push_back(m.target);
+    // Right before the set counts: a stop since the command began keeps
+    // every output of it old.
+    if (stop_holds_back()) {
+        for (const std::string& n : names) note_dropped_output(n);
+        drop_output_set(members);
+        return kStoppedBeforePlaced;
+    }
+    const int status = commit_set(members);
+    if (status == 0)
+        for (const std::string& n : names) note_output(&GuardedOutputs::placed, n);
+    return status;
+}
+
+namespace {
+
+int commit_set(std::vector<SetMember>& members) {
     for (SetMember& s : members) {
         s.temp = absolute(s.temp);
         s.target = absolute(s.target);
@@ -529,6 +597,8 @@ int commit_output_set(std::vector<SetMember>& members) {
     close_locks(members);
     return status;
 }
+
+}  // namespace
 
 bool settle_interrupted_sets(const std::string& dir) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

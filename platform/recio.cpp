@@ -435,8 +435,11 @@ int close_unit(Unit& u, bool keep) {
         const int lock_holder = u.temp_name.empty() ? -1 : ::fcntl(u.fd, F_DUPFD_CLOEXEC, 0);
         if (::close(u.fd) != 0 && st == 0) st = status_from_errno(errno, kCloseError);
         if (!u.temp_name.empty()) {
-            if (keep && st == 0) st = place_output(u.temp_name, u.name, u.keep_backup);
-            if (!keep || st != 0) ::unlink(u.temp_name.c_str());
+            if (keep && st == 0) st = place_finished_output(u.temp_name, u.name, u.keep_backup);
+            if (!keep || st != 0) {
+                ::unlink(u.temp_name.c_str());
+                note_dropped_output(u.name);
+            }
         } else if (!keep && !u.scratch && !u.name.empty()) {
             ::unlink(u.name.c_str());
         }
@@ -842,6 +845,7 @@ int OutputSet::commit() {
 }
 
 void OutputSet::drop() {
+    for (const SetMember& m : members_) note_dropped_output(m.target);
     drop_output_set(members_);
     members_.clear();
 }
@@ -1358,7 +1362,7 @@ struct StatusText {
     int code;
     std::string_view text;
 };
-constexpr std::array<StatusText, 60> kStatusTexts{{
+constexpr std::array<StatusText, 61> kStatusTexts{{
     {21, "DUPLICATE FILE SPECIFICATIONS"},
     {22, "INPUT RECORD TOO LONG"},
     {23, "BACKSPACE ERROR"},
@@ -1418,6 +1422,7 @@ constexpr std::array<StatusText, 60> kStatusTexts{{
     {621, "FOLDER OF THE FILE NOT FOUND"},
     {622, "FILE SIZE LIMIT EXCEEDED"},
     {623, "FILE NAME TOO LONG: AT MOST 237 BYTES, ITS FOLDER NOT COUNTED"},
+    {624, "STOPPED BY CONTROL-C: THE FILE KEEPS WHAT IT HELD"},
     {616, "INVALID NUMBER IN INPUT"},
 }};
 

@@ -99,6 +99,7 @@ inline constexpr int kIsAFolder = 620;       // the name given is a folder (EISD
 inline constexpr int kFolderNotFound = 621;  // the folder of a file to create is not there
 inline constexpr int kFileSizeLimit = 622;   // the file reached the file-size limit (EFBIG), not a full disk
 inline constexpr int kNameTooLong = 623;     // a file this layer makes has a longer name than kMaxMadeName
+inline constexpr int kStoppedBeforePlaced = 624;  // a stop came before the output took its name (guard_outputs)
 // The longest name (without its folder), in bytes, of a file this layer
 // makes through a hidden name beside it (an output, a journal, a log): the
 // hidden name ".<name>.brx-<12 digits>" must fit the system's 255.
@@ -220,6 +221,30 @@ private:
 // could not be put on the disk takes the placement back), TEMP still there
 // for the caller to remove. 0 or the failing status.
 [[nodiscard]] int place_output(const std::string& temp, const std::string& path, bool backup);
+// Outputs and Ctrl-C. While a command runs, the main loop guards the
+// outputs it finishes (guard_outputs, with the run's stop count,
+// interrupt_count, at the command's start): an output takes its name only
+// while no stop came since. The stop is looked for in the one place where
+// a finished output takes its name (place_finished_output: a unit's close,
+// a set's commit, the data store's new file at its close), right before
+// it, once the output is whole on the disk; a stop found there drops the
+// temporary (the set's every temporary), leaves the old output and its
+// .bak as they were, and fails the close with kStoppedBeforePlaced. A stop
+// that comes once the output has its name finds it done. The end of the
+// command takes what took its name and what was held back once a stop
+// came (by the guard, or dropped by its command: a stopped converter drops
+// its outputs itself) (end_output_guard), to say it; no guard, no such
+// account (outside a command every output takes its name).
+struct GuardedOutputs {
+    std::vector<std::string> placed;     // outputs that took their names, in order
+    std::vector<std::string> held_back;  // outputs dropped once a stop came, each keeping what it held
+};
+void guard_outputs(int stops);
+[[nodiscard]] GuardedOutputs end_output_guard();
+// TEMP, a finished output on the disk, put in place of PATH as
+// place_output does, unless the guard finds a stop (kStoppedBeforePlaced,
+// nothing changed, TEMP left to the caller). 0 or the failing status.
+[[nodiscard]] int place_finished_output(const std::string& temp, const std::string& path, bool backup);
 // A set that a killed run left in FOLDER ("" the current folder) finished:
 // when all of its set files stand it is completed (outputs put in place),
 // otherwise its temporaries are dropped (the outputs stay old). A set that

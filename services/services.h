@@ -175,12 +175,11 @@ struct CommandLoopState {
     bool first_losses_noted = false;
     std::string first_losses_at;
     std::string first_losses_line;
-    // A command that put its output files in place, past the point where a
-    // stop (Ctrl-C) would still have dropped them, sets the run's stop
-    // count (interrupt_count) as it was when it began: a stop that came
-    // after that finds the command done, and its end says so instead of
-    // putting anything back. The end of every command sets it back to -1.
-    int outputs_placed_at = -1;
+    // The stops of the run (interrupt_count) that came in commands that
+    // were done all the same: their outputs had taken their names before
+    // it, or it came as the command was put on the disk. A batch run whose
+    // every stop is one of these ends with an exit code of its own.
+    int stops_in_done_commands = 0;
 };
 
 CommandLoopState& command_loop_state();

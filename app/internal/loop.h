@@ -19,6 +19,10 @@ namespace brx::app {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitInterrupted = 130;  // a batch run that met Ctrl-C (SIGINT)
+// A batch run that met Ctrl-C only as a command's outputs took their names
+// or as it was put on the disk: that command is done, the run stopped
+// before the next one.
+inline constexpr int kExitInterruptedAfterDone = 4;
 // A batch run whose every command was done, but a conversion among them
 // completed with items left out that its account lists (not harmless).
 inline constexpr int kExitLossesListed = 3;
@@ -29,7 +33,9 @@ inline constexpr int kExitLossesListed = 3;
 // package), or when a batch run met a failing or refused command, left its
 // command input file before its end, or could not close the working file
 // or the journal at EXIT;
-// kExitInterrupted when a batch run met Ctrl-C; kExitLossesListed when
+// kExitInterrupted when a batch run met Ctrl-C, kExitInterruptedAfterDone
+// when every Ctrl-C it met came once the command it came in could no
+// longer be stopped (that command done); kExitLossesListed when
 // nothing of that happened but a conversion completed with losses that its
 // account lists. A batch run that does not end with kExitDone says why in
 // its last message.

@@ -12,12 +12,14 @@
 // What holds:
 //  - a step is held in one bounded buffer of 6 lines of 6 values, cleared
 //    before each step is read: no value of an earlier step is ever taken for
-//    a missing one;
+//    a missing one; a line's values go into their row by the sizes of both;
 //  - the whole table is read and checked before the working file is touched;
 //    a line with too few values or too many (no value is dropped), a step
 //    of more than 6 lines or of a line count other than the first step's,
-//    or a table without steps ends the import with the line's number, and
-//    the working file keeps what it held;
+//    a step whose time comes before the time of the step before it (the
+//    abscissa of a series never goes back; two steps at one time, a jump,
+//    are taken), or a table without steps ends the import with the line's
+//    number, and the working file keeps what it held;
 //  - values are read list-directed: a repeat count R*value stands for R
 //    values (1.0  6*0.0 is a time and six zeros); a line that still cannot
 //    be read ends the import with its number and the line itself, the
@@ -53,6 +55,7 @@ inline constexpr int kTableLayout = -7529;     // a step of another line count
 inline constexpr int kTableEmpty = -7530;      // no time step at all
 inline constexpr int kTableBadLine = -7531;    // a line that cannot be read
 inline constexpr int kTableLongLine = -7532;   // a line with more values than it holds
+inline constexpr int kTableTimeBack = -7533;   // a step whose time comes before the one before it
 
 struct TimeStep {
     float time = 0.0f;
@@ -94,7 +97,8 @@ struct TableSummary {
     int status = kTableStep;  // kTableStep when the table can be imported
     int steps = 0;
     int lines_per_step = 0;
-    float first_time = 0.0f, last_time = 0.0f;  // the smallest and the largest time
+    float first_time = 0.0f, last_time = 0.0f;  // the times of the first and the last step
+    float time = 0.0f;                          // the time of a step that goes back
     int line = 0;                               // the line a failure names
     int line_count = 0;                         // the lines of a step of another count
     int io_status = 0;

@@ -19,7 +19,7 @@
 //  - a stop request (Ctrl-C) is looked for before each element, node and
 //    load case and before the files are put in place: a stopped WRITE puts
 //    none of them in place. Once they are, the command is done, whatever
-//    stop comes after (CommandLoopState::outputs_placed_at).
+//    stop comes after (the guard of a command's outputs, recio.h).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -2169,10 +2169,6 @@ int BXWRAN(int unit, int iout) {
         MSGFTX("CLOSRF");
         MSGUSE(2);
         if (status == 0) status = cs;
-    } else if (counted) {
-        // The files stand: a stop that comes from here on finds the
-        // command done.
-        command_loop_state().outputs_placed_at = stops;
     }
     if (!counted) return status == 0 ? kCommandDone : kCommandFailed;
     if (cs == 0) {

@@ -19,6 +19,7 @@
 #include "convert/patran/internal/state.h"
 #include "convert/patran/patran.h"
 #include "platform/recio.h"
+#include "platform/shell.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 #include "services/account.h"
@@ -383,8 +384,14 @@ void register_file_types() {
                                           }
                                           BXWRPI(kind, s.write_unit, s.term_out, kLibraryUnit, rec, istat);
                                           // The library goes with its neutral file: kept only
-                                          // when the WRITE was complete.
-                                          const int cst = close_library(istat == 0 && !TRMNAT());
+                                          // when the WRITE was complete, not left in its
+                                          // dialogue. A stop still waiting came after the
+                                          // dialogue (whose abort tests took any before it):
+                                          // not taken here, it does not make the written file a
+                                          // stopped command's; the library's close decides on
+                                          // it as on any output.
+                                          const bool complete = istat == 0 && (abort_request_pending() || !TRMNAT());
+                                          const int cst = close_library(complete);
                                           close_conversion(istat == 0 && cst == 0);
                                           return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       }});

@@ -50,6 +50,11 @@ void take_back(Placement& p);
 // 29 it is not there (not FRESH), 621 its folder is not there.
 [[nodiscard]] int claim_session_file(const std::string& path, bool fresh, bool backup, int& fd);
 
+// An output dropped before it took its name (its temporary removed, PATH
+// left as it was): noted among those held back when a stop came since the
+// command began (guard_outputs), whatever dropped it.
+void note_dropped_output(const std::string& path);
+
 // The members put in place as one set (recio.h, close_together); every lock
 // descriptor is closed. 0 or the first failure's status.
 [[nodiscard]] int commit_output_set(std::vector<SetMember>& members);

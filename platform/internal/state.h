@@ -150,6 +150,11 @@ struct PlatformState {
     Frontend line_interface;
     // The folders whose leftovers this session swept (recio::sweep_folder).
     std::set<std::string> swept_folders;
+    // The guard of a command's outputs (recio::guard_outputs): the stop
+    // count at the command's start, -1 while no command runs, and what
+    // took its name or was held back since.
+    int output_guard_stops = -1;
+    recio::GuardedOutputs guarded_outputs;
 };
 
 // The one object, built at its first use. Inline, so that every record I/O

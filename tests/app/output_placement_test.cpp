@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/convert/sacs/model_fixture.h"
 #include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
@@ -27,6 +29,8 @@ namespace brx::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 fs::path examples() { return data_dir().parent_path().parent_path() / "examples"; }
 
@@ -256,6 +260,135 @@ TEST(WriteOutputs, AKillWhileTheAnsysFilesArePutInPlaceLeavesAllOldOrAllNew) {
     }
     EXPECT_TRUE(completed) << "the WRITE never ran to its end";
     EXPECT_GT(new_sets, 1) << "no kill came while the set was put in place";
+}
+
+// ---- Ctrl-C as the outputs take their names -----------------------------------------------
+
+// A job of the Ctrl-C test: its folder's inputs and its commands.
+struct StopJob {
+    std::string what;
+    std::string commands;
+    std::function<void(const TempDir&)> inputs;
+};
+
+// Ctrl-C (SIGINT) at a moment of WRITE or CONVERT over old outputs and
+// their .bak. Before the outputs take their names (at the last write of a
+// temporary, at its sync): the command is stopped, every output and its
+// .bak keep what they held, the run names them and ends with 130, and the
+// journal keeps the command only as a comment (a replay does not make the
+// outputs either). Once they have their names (at the folder's sync after
+// the last rename): the command is done, every output is new and the old
+// one its .bak, the run says so, names them and ends with 4, and the
+// journal holds the command.
+TEST(WriteOutputs, CtrlCBeforeTheOutputsTakeTheirNamesKeepsThemOldAfterItTheCommandIsDone) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: no Ctrl-C can be placed";
+    const std::vector<StopJob> jobs = {
+        {"WRITE KIF", kRead + " WRITE KIF-FORMATTED ' ' out ALL\n", fill},
+        {"WRITE KIN", kRead + " WRITE KIN-DIRECT-ACCESS ' ' out ALL\n", fill},
+        {"WRITE PATRAN", kRead + " WRITE PATRAN ' ' out.out 1 10000\n", fill},
+        {"CONVERT SACS-TO-FEM", " CONVERT SACS-TO-FEM m MILLIMETER NEWTON ' ' 1\n",
+         [](const TempDir& d) { write_file(d.file("m.INP"), sacs::test::lines(sacs::test::small_model())); }},
+    };
+    const auto outputs_of = [](const TempDir& d) {
+        std::set<std::string> out = outputs_in(d.path());
+        out.erase("m.INP");
+        return out;
+    };
+    // The word of the command the Ctrl-C comes in (the last line's), as
+    // the journal starts its line: a comment line starts otherwise.
+    const auto command_of = [](const std::string& commands) {
+        const std::size_t start = commands.rfind('\n', commands.size() - 2) + 1;
+        return commands.substr(start, commands.find(' ', start + 1) + 1 - start);
+    };
+    for (const StopJob& j : jobs) {
+        SCOPED_TRACE(j.what);
+        TempDir plain;
+        j.inputs(plain);
+        const RunResult made = job(plain, j.commands);
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const std::set<std::string> outputs = outputs_of(plain);
+        ASSERT_FALSE(outputs.empty());
+        TempDir traced_dir;
+        j.inputs(traced_dir);
+        plant_old(traced_dir, outputs);
+        const std::string trace = traced_dir.file("trace.txt");
+        const RunResult t = job(traced_dir, j.commands,
+                                traced({"-f", "-qq", "-y", "-o", trace, "-e",
+                                        "trace=execve,fsync,fdatasync,pwrite64,write,rename,renameat,renameat2"}));
+        ASSERT_EQ(t.exit_code, 0) << t.out;
+        const std::vector<Call> calls = calls_of(trace);
+        const std::string folder = fs::canonical(traced_dir.path()).string();
+        const auto of_output = [&](const Call& c) {
+            return std::any_of(outputs.begin(), outputs.end(),
+                               [&](const std::string& o) { return is_temporary_of(c.path, o); });
+        };
+        const auto first_rename = std::find_if(calls.begin(), calls.end(), [&](const Call& c) {
+            return c.name.starts_with("rename") && outputs.contains(fs::path(c.to).filename().string());
+        });
+        const auto last_rename = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& c) {
+            return c.name.starts_with("rename") && outputs.contains(fs::path(c.to).filename().string());
+        });
+        ASSERT_NE(first_rename, calls.end());
+        const auto before = std::make_reverse_iterator(first_rename);
+        const auto synced = std::find_if(before, calls.rend(), [&](const Call& c) {
+            return (c.name == "fsync" || c.name == "fdatasync") && of_output(c);
+        });
+        const auto written = std::find_if(before, calls.rend(), [&](const Call& c) {
+            return (c.name == "pwrite64" || c.name == "write") && of_output(c);
+        });
+        const auto folder_synced = std::find_if(last_rename.base(), calls.end(),
+                                                [&](const Call& c) { return c.name == "fsync" && c.path == folder; });
+        ASSERT_NE(synced, calls.rend());
+        ASSERT_NE(written, calls.rend());
+        ASSERT_NE(folder_synced, calls.end());
+        struct Moment {
+            Call call;
+            bool done;  // the outputs have their names
+            std::string what;
+        };
+        const Moment moments[] = {{*written, false, "the last write of a temporary"},
+                                  {*synced, false, "the sync of a temporary"},
+                                  {*folder_synced, true, "the folder's sync once they have their names"}};
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(m.what + ": " + m.call.name + " " + std::to_string(m.call.nth));
+            TempDir dir;
+            j.inputs(dir);
+            plant_old(dir, outputs);
+            const RunResult r =
+                job(dir, j.commands,
+                    traced({"-qq", "-o", "/dev/null", "-e", "trace=" + m.call.name, "-e",
+                            "inject=" + m.call.name + ":signal=SIGINT:when=" + std::to_string(m.call.nth)}));
+            const std::string journal = read_file(dir.file("session.JNL"));
+            const std::string word = command_of(j.commands);
+            const bool journaled = journal.starts_with(word) || has(journal, "\n" + word);
+            if (m.done) {
+                EXPECT_EQ(r.exit_code, 4) << r.out;
+                EXPECT_TRUE(has(r.out, "CONTROL-C CAME AS THE COMMAND WAS PUT ON THE DISK: IT IS DONE.")) << r.out;
+                EXPECT_TRUE(has(r.out, "ITS OUTPUT FILES STAND AS IT WROTE THEM")) << r.out;
+                EXPECT_FALSE(has(r.out, "THE COMMAND WAS STOPPED")) << r.out;
+                EXPECT_TRUE(journaled) << journal;
+            } else {
+                EXPECT_EQ(r.exit_code, 130) << r.out;
+                EXPECT_TRUE(has(r.out, "THE COMMAND WAS STOPPED;")) << r.out;
+                EXPECT_TRUE(has(r.out, "ITS OUTPUT FILES ARE NOT PUT IN PLACE; THEY KEEP WHAT THEY HELD:")) << r.out;
+                EXPECT_FALSE(has(r.out, "IT IS DONE")) << r.out;
+                EXPECT_FALSE(journaled) << journal;
+            }
+            for (const std::string& o : outputs) {
+                EXPECT_TRUE(has(r.out, o)) << o << " is not named\n" << r.out;
+                if (m.done) {
+                    EXPECT_NE(read_file(dir.file(o)), old_text(o)) << o;
+                    EXPECT_EQ(read_file(dir.file(o + ".bak")), old_text(o)) << o;
+                } else {
+                    EXPECT_EQ(read_file(dir.file(o)), old_text(o)) << o;
+                    EXPECT_EQ(read_file(dir.file(o + ".bak")), older_text(o)) << o;
+                }
+            }
+            // No temporary is left behind.
+            for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+                EXPECT_FALSE(e.path().filename().string().find(".brx-") != std::string::npos) << e.path();
+        }
+    }
 }
 
 }  // namespace

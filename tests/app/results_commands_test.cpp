@@ -183,13 +183,15 @@ TEST(TimeseriesImport, SetsAreNumberedOnAfterAFullChunk) {
     EXPECT_EQ(ords.back(), 18) << again.out;
 }
 
-// A line with too few values, or with more than it holds, ends the import
-// with its line number; the working file keeps what it held (the model read
-// before), and the next import numbers its sets from 1.
+// A line with too few values, or with more than it holds, or a step whose
+// time comes before the one before it, ends the import with its line
+// number; the working file keeps what it held (the model read before), and
+// the next import numbers its sets from 1.
 TEST(TimeseriesImport, ShortOrLongLineIsRefusedAndNothingIsWritten) {
     const std::pair<const char*, const char*> cases[] = {
         {"2.0 1 2 3\n", "LINE        3 OF THE TABLE FILE HOLDS TOO FEW VALUES."},
         {"2.0 1 2 3 4 5 6 7 8\n", "LINE        3 OF THE TABLE FILE HOLDS TOO MANY VALUES."},
+        {"0.5 1 2 3 4 5 6\n", "THE TIME STEP AT LINE        3 GOES BACK IN TIME:"},
     };
     for (const auto& [line, message] : cases) {
         TempDir dir;
@@ -647,6 +649,7 @@ TEST(Transform, CylindricalOnShellAndSolidByHand) {
     const RunResult r = transform(dir, "TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "... STRESS TRANSFORMATION TIME.")) << r.out;
+    EXPECT_TRUE(has(r.out, "       2 ELEMENT(S) TRANSFORMED IN      1 SUPERELEMENT(S).")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     // Radial, hoop, axial: on the X axis the global stresses as they are; on
     // the Y axis SIGXX and SIGYY exchanged and TAUXY turned over; at
@@ -709,6 +712,8 @@ TEST(Transform, OddElementIsReportedAndSkipped) {
     EXPECT_TRUE(has(r.out, "     1 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
     EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
     EXPECT_TRUE(has(r.out, "INTERNAL ELEMENTS: 3\n")) << r.out;
+    // The count says what turned: the two sound elements, not the odd one.
+    EXPECT_TRUE(has(r.out, "       2 ELEMENT(S) TRANSFORMED IN      1 SUPERELEMENT(S).")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read s = stress_of(recs, 1, 2);
     EXPECT_EQ(s.word(5), 96);

@@ -138,6 +138,7 @@ TEST(TimeseriesTable, RefusedTablesNameTheirLine) {
         {"step of seven lines", seven, kTableLongStep, 7},
         {"steps of different layout", "1.0 1 2 3 4 5 6\n2.0 1 2 3 4 5 6\n          1 2 3 4 5 6\n", kTableLayout, 2},
         {"step of three lines", "1.0 1 2 3 4 5 6\n           1 2 3 4 5 6\n           1 2 3 4 5 6\n", kTableLayout, 1},
+        {"a time that goes back", "1.0 1 2 3 4 5 6\n2.0 6*0\n-2 6*0\n", kTableTimeBack, 3},
         {"no steps", "\n\nIEND\n", kTableEmpty, 3},
         {"empty file", "", kTableEmpty, 0},
     };
@@ -146,11 +147,41 @@ TEST(TimeseriesTable, RefusedTablesNameTheirLine) {
         EXPECT_EQ(sum.status, r.status) << r.what;
         EXPECT_EQ(sum.line, r.line) << r.what;
     }
-    const TableSummary ok = check_timeseries_table(lines_of("2.0 1 2 3 4 5 6\n-1.5 1 2 3 4 5 6\n"), {});
+    // Two steps at one time (a jump) are a series; its times run forward.
+    const TableSummary ok =
+        check_timeseries_table(lines_of("-1.5 1 2 3 4 5 6\n2.0 1 2 3 4 5 6\n2.0 6*0\n3.0 6*0\n"), {});
     EXPECT_EQ(ok.status, kTableStep);
-    EXPECT_EQ(ok.steps, 2);
+    EXPECT_EQ(ok.steps, 4);
     EXPECT_EQ(ok.first_time, -1.5f);
-    EXPECT_EQ(ok.last_time, 2.0f);
+    EXPECT_EQ(ok.last_time, 3.0f);
+}
+
+// Times that go back are no time series: the step that goes back is
+// refused at its header line, with its time.
+TEST(TimeseriesTable, TimesThatGoBackAreRefusedAtTheirLine) {
+    const TableSummary sum = check_timeseries_table(
+        lines_of("1.0 1 2 3 4 5 6\n           6*1\n0.5 1 2 3 4 5 6\n           6*1\n-2 6*0\n  6*0\n"), {});
+    EXPECT_EQ(sum.status, kTableTimeBack);
+    EXPECT_EQ(sum.line, 3);
+    EXPECT_EQ(sum.time, 0.5f);
+    EXPECT_EQ(sum.last_time, 1.0f);
+}
+
+// A header line of exactly the time and six values, then a continuation
+// line: each line's values land in their own row, and no row of the step
+// holds a value its lines did not give.
+TEST(TimeseriesTable, EachLineFillsItsOwnRowOnly) {
+    int st = 0;
+    const auto s = steps_of("1.0 11 12 13 14 15 16\n2.0 21 22 23 24 25 26\n           31 32 33 34 35 36\n", st);
+    EXPECT_EQ(st, kTableEnd);
+    ASSERT_EQ(s.size(), 2u);
+    using Row = std::array<float, kStepValues>;
+    EXPECT_EQ(s[0].values[0], (Row{11, 12, 13, 14, 15, 16}));
+    for (std::size_t k = 1; k < kStepLines; ++k) EXPECT_EQ(s[0].values[k], Row{}) << "row " << k;
+    EXPECT_EQ(s[1].time, 2.0f);
+    EXPECT_EQ(s[1].values[0], (Row{21, 22, 23, 24, 25, 26}));
+    EXPECT_EQ(s[1].values[1], (Row{31, 32, 33, 34, 35, 36}));
+    for (std::size_t k = 2; k < kStepLines; ++k) EXPECT_EQ(s[1].values[k], Row{}) << "row " << k;
 }
 
 TEST(TimeseriesTable, ReadErrorIsReported) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/recio.h"
+#include "platform/shell.h"
 #include "tests/support/test_support.h"
 
 namespace brx::recio {
@@ -73,6 +75,58 @@ TEST_F(Outputs, AnOutputTakesThePlaceOfTheOldFileOnlyWhenClosedComplete) {
         }
         EXPECT_TRUE(others({"out.txt", "out.txt.bak"}).empty());
     }
+}
+
+// Under the guard of a command's outputs, a stop that came since the
+// command began keeps a finished output from its name, a single one or a
+// set, and the guard's account names it; one that comes after the output
+// took its name changes nothing. Without a guard outputs take their names.
+TEST_F(Outputs, AStopBeforeAnOutputTakesItsNameKeepsTheOldFile) {
+    const std::string other = dir.file("other.txt");
+    const auto write_new = [](int unit, const std::string& file) {
+        ASSERT_EQ(
+            open(unit, {.file = file, .status = OpenStatus::New, .replace_when_complete = true, .keep_backup = true}),
+            0);
+        ASSERT_EQ(write_line(unit, "new"), 0);
+    };
+    for (const bool set : {false, true}) {
+        SCOPED_TRACE(set ? "a set" : "one output");
+        test::write_file(out, "old\n");
+        test::write_file(other, "old\n");
+        fs::remove(out + ".bak");
+        fs::remove(other + ".bak");
+        guard_outputs(interrupt_count());
+        write_new(30, out);
+        write_new(31, other);
+        request_abort();  // the stop, as Ctrl-C makes it
+        const std::array<int, 2> units = {30, 31};
+        if (set) {
+            EXPECT_EQ(close_together(units), kStoppedBeforePlaced);
+        } else {
+            EXPECT_EQ(close(30), kStoppedBeforePlaced);
+            EXPECT_EQ(close(31, false), 0);  // dropped by its command once the stop came
+        }
+        drop_abort_request();
+        const GuardedOutputs seen = end_output_guard();
+        EXPECT_TRUE(seen.placed.empty());
+        EXPECT_EQ(seen.held_back, (std::vector<std::string>{out, other}));
+        EXPECT_EQ(test::read_file(out), "old\n");
+        EXPECT_EQ(test::read_file(other), "old\n");
+        EXPECT_TRUE(others({"out.txt", "other.txt"}).empty());
+    }
+    // The stop after the output took its name; then no guard at all.
+    guard_outputs(interrupt_count());
+    write_new(30, out);
+    EXPECT_EQ(close(30), 0);
+    request_abort();
+    write_new(31, other);
+    drop_abort_request();
+    const GuardedOutputs seen = end_output_guard();
+    EXPECT_EQ(seen.placed, (std::vector<std::string>{out}));
+    EXPECT_EQ(test::read_file(out), "new\n");
+    EXPECT_EQ(test::read_file(out + ".bak"), "old\n");
+    EXPECT_EQ(close(31), 0);
+    EXPECT_EQ(test::read_file(other), "new\n");
 }
 
 TEST_F(Outputs, AnOutputThatCannotBeWrittenIsRefusedAtTheOpen) {

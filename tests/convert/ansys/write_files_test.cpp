@@ -186,9 +186,9 @@ Ran traced_job(const TempDir& dir, const std::string& commands, std::vector<std:
 // the translation started): the files keep what they held, none is kept
 // as .bak, and the run says the command was stopped. One that comes after
 // the files were put in place (with the message that the translation is
-// completed): the WRITE is done, and the run says so. Before, the files
-// were put in place in both cases and the run said that what the command
-// wrote was put back as it was.
+// completed): the WRITE is done, and the run says so and ends with 4, not
+// 130. Before, the files were put in place in both cases and the run said
+// that what the command wrote was put back as it was.
 TEST(WriteAnsysStop, BeforeItsFilesStandNothingIsWrittenAfterItIsDone) {
     if (!strace_usable()) GTEST_SKIP() << "strace is missing or may not trace here: no Ctrl-C can be placed";
     const std::string job = " READ ANSYS ' ' model 0 1\n WRITE ANSYS ' ' back 1 1\n";
@@ -230,7 +230,9 @@ TEST(WriteAnsysStop, BeforeItsFilesStandNothingIsWrittenAfterItIsDone) {
             dir, job,
             {"-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:signal=SIGINT:when=" + std::to_string(at)});
         ASSERT_TRUE(r.ended) << r.out;
-        EXPECT_EQ(r.code, 130) << r.out;
+        // The exit code tells a script which: 4 the command is done, 130
+        // it was stopped.
+        EXPECT_EQ(r.code, c.written ? 4 : 130) << r.out;
         if (c.written) {
             EXPECT_TRUE(has(r.out, "CONTROL-C CAME AS THE COMMAND WAS PUT ON THE DISK: IT IS DONE.")) << r.out;
             EXPECT_FALSE(has(r.out, "THE COMMAND WAS STOPPED")) << r.out;
