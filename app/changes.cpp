@@ -161,7 +161,8 @@ void tell_stood(CommandLoopState& s, const CommandMark& mark, const recio::Guard
 // could not take them (reported): the command is not to stand then.
 [[nodiscard]] bool journal_ahead() {
     const JournalAhead plan = plan_journal_ahead();
-    if (!plan.file.empty() && !note_for_put_back(plan.file, plan.at, plan.done, plan.not_done)) return false;
+    if (!plan.file.empty() && !note_for_put_back(plan.file, plan.at, plan.done, plan.not_done, plan.mark_at, plan.mark))
+        return false;
     const bool journaled = journal_command_ahead();
     // The log's lines go with them; a log that fails says so itself.
     static_cast<void>(recio::sync(standard_output_unit()));
@@ -189,6 +190,7 @@ CommandMark begin_command(const CommandLoopState& s) {
     // From here a stop keeps the outputs the command finishes from their
     // names; once they have them, it finds the command done.
     recio::guard_outputs(mark.interrupts);
+    mark.commands_failed = s.commands_failed;
     mark.settings = keep_settings();
     if (s.mode == 1) {
         mark.allocation = opening_allocation(1);
@@ -229,7 +231,7 @@ void scratch_not_read(CommandLoopState& s, const CommandMark& mark) {
 
 }  // namespace
 
-void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references) {
+void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references, bool failed) {
     // A Ctrl-C that came during the command, up to the end of its commit,
     // and that no abort test of it took, belongs to it: at a terminal the
     // next command typed never meets it. (A command input file still stops
@@ -245,6 +247,12 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     const recio::GuardedOutputs outputs = recio::end_output_guard();
     const bool outputs_stood = !outputs.placed.empty() && outputs.held_back.empty();
     const bool stopped = interrupt_count() != mark.interrupts && !outputs_stood;
+    // A command that failed (its own status said so) leaves the working
+    // file as it was: whatever it wrote before it failed goes back as a
+    // refusal's writes do, unchecked.
+    const bool own_failure =
+        failed && !stopped && !file_changes_failed() && !file_changes_refused() && file_changes_pending();
+    if (own_failure) refuse_file_changes();
     const bool dangling = check_references && references_dangle(stopped);
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
@@ -266,11 +274,14 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     // refusal, which leaves the file as it was, stands as it was given.
     if (!refused) journal_not_done();
     // What it set goes back after its files (as the working file is open
-    // again): the journal holds none of it.
+    // again): the journal holds none of it. A command that failed by its
+    // own status keeps what it set (the system a TRANSFORM keeps for the
+    // next one): the journal holds it as given, and a replay fails it alike.
+    const std::function<void()> keep = [] {};
     const struct SettingsBack {
         const std::function<void()>& put_back;
         ~SettingsBack() { put_back(); }
-    } settings_back{mark.settings};
+    } settings_back{own_failure ? keep : mark.settings};
     // The same permanent working file as at the start: it goes back as it
     // was. Other files the command wrote are put back where they are closed.
     const bool same = !mark.working_file.empty() && s.mode == 1 && md_file_name(1) == mark.working_file;
@@ -358,10 +369,17 @@ bool references_checked_at_end(const CommandLoopState& s, std::string_view word)
     return !(word == "READ" && converter(s.input_type));
 }
 
+bool command_failed(const CommandLoopState& s, const CommandMark& mark) {
+    // A command broken off by its input file after a step that took effect
+    // keeps that step (the main loop says so).
+    if (command_aborted_in_file() && command_step_done()) return false;
+    return s.commands_failed != mark.commands_failed;
+}
+
 void run_as_one(CommandLoopState& s, std::string_view word) {
     const CommandMark mark = begin_command(s);
     run_command(word, s);
-    end_command(s, mark, references_checked_at_end(s, word));
+    end_command(s, mark, references_checked_at_end(s, word), command_failed(s, mark));
 }
 
 }  // namespace brx::app

@@ -240,6 +240,8 @@ void say_why_not_opened(int iostat, const std::string& file) {
         // A failed head line stays with the unit: the next journal record meets
         // it and reports it.
         static_cast<void>(LOGBAN(s.journal_unit, kVersionTexts[0], kVersionTexts[2], kVersionTexts[5]));
+        // The mark by which a side file knows this journal, a copy of it too.
+        static_cast<void>(mark_journal(s.journal_unit));
         s.journal_open = -1;
         PUTLOG();
         LOGUNI(s.journal_unit);
@@ -366,8 +368,14 @@ void note_first_failure(CommandLoopState& s) {
 // give no more input (a lost display, a failed graphics package): 1. A
 // run whose commands a script or a file gave on standard input (a pipe, a
 // redirection) has nobody to see them: it ends as a batch run does. A run
-// whose journal could not be opened read no command: 1, with why.
-[[nodiscard]] int run_end(const CommandLoopState& s, bool close_failed) {
+// whose journal could not be opened read no command: 1, with why. UNCLOSED
+// names the file that could not be closed at the end (the working file,
+// the journal), with why; empty: none.
+struct Unclosed {
+    std::string file, why;
+};
+[[nodiscard]] int run_end(const CommandLoopState& s, const Unclosed& unclosed) {
+    const bool close_failed = !unclosed.file.empty();
     // A session whose front end ended its input did not end by EXIT,
     // whatever kind of run it was.
     if (const std::string& lost = frontend().input_end_reason(); !lost.empty()) {
@@ -398,7 +406,7 @@ void note_first_failure(CommandLoopState& s) {
     } else if (standard_input_left()) {
         why = "RUN ENDED EARLY: THE STANDARD INPUT WAS LEFT BEFORE ITS END.";
     } else if (close_failed) {
-        why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED.";
+        why = "RUN ENDED WITH AN ERROR AT EXIT: A FILE COULD NOT BE CLOSED:";
     } else if (s.failed) {
         why = "RUN ENDED WITH A FAILED OR REFUSED COMMAND.";
     } else if (s.conversions_with_losses > 0) {
@@ -411,6 +419,10 @@ void note_first_failure(CommandLoopState& s) {
     }
     MSGPUT(why);
     if (code == kExitInterruptedAfterDone) MSGPUT("THE COMMAND INPUT FILE WAS NOT RUN TO ITS END.");
+    if (close_failed && why.ends_with(':')) {
+        MSGATX(1, unclosed.file);  // a value, never a field
+        if (!unclosed.why.empty()) MSGPUT(unclosed.why);
+    }
     const bool losses = code == kExitLossesListed;
     // A conversion that did not carry all it read says so in the account
     // at its end; the run's last message points there.
@@ -514,10 +526,18 @@ int KIFMEN() {
     }
     (void)RSCR73(-1);  // every user slot released: always 0
     const bool store_failed_before = dhs_error() < 0;
+    const std::string working = md_file_name(1);
     MACL02(0);
-    const bool store_close_failed = !store_failed_before && dhs_error() < 0;
-    const bool journal_close_failed = close_journal(s) != 0;
-    return run_end(s, store_close_failed || journal_close_failed);
+    Unclosed unclosed;
+    if (!store_failed_before && dhs_error() < 0) unclosed.file = working.empty() ? "THE WORKING FILE" : working;
+    const std::string journal = s.journal_open != 0 ? recio::file_name(s.journal_unit) : std::string();
+    if (const int ios = close_journal(s); ios != 0 && unclosed.file.empty()) {
+        unclosed.file = journal.empty() ? std::string("THE JOURNAL") : journal;
+        FixedText text(72);
+        IOSTXT(ios, text);
+        unclosed.why = std::string(text.trimmed());
+    }
+    return run_end(s, unclosed);
 }
 
 }  // namespace brx::app

@@ -174,6 +174,11 @@ void LOGUNI(int unit);    // journal unit; writing stays off until LOGON
 void LOGON();
 void LOGOFF();
 void LOGCLS();            // no journal
+// The session's mark written on the journal UNIT now: a "%%" line (dropped
+// when a journal is read back) that no other journal holds, kept with the
+// journal's place of it for plan_journal_ahead. A copy of the journal keeps
+// it where it stands. The I/O status of the write.
+[[nodiscard]] int mark_journal(int unit);
 // Write the completed part of the accepted command and the queued lines.
 // While a command is in progress they are held until it ends.
 void PUTLOG();
@@ -204,11 +209,15 @@ void journal_command_end(bool done = true);
 // " %  ABORTED: ..." comment lines). The lines are made as long as each
 // other by blanks at their ends, which a command read back ignores.
 // journal_command_ahead then writes DONE. An empty FILE: nothing is planned
-// (no journal, nothing held, or lines that cannot be made as long).
+// (no journal, nothing held, or lines that cannot be made as long). With
+// them, the journal's session mark (mark_journal) and the byte it stands
+// at (-1: none), by which the journal is known.
 struct JournalAhead {
     std::string file;
     std::int64_t at = -1;
     std::string done, not_done;
+    std::int64_t mark_at = -1;
+    std::string mark;
 };
 [[nodiscard]] JournalAhead plan_journal_ahead();
 // The command journaled ahead did not stand (its commit failed, or its

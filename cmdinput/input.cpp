@@ -52,6 +52,16 @@ void show(const Verdict& v) {
     }
 }
 
+// A parameter whose journal form (quotes doubled) does not fit a journal
+// line: a line read back ends a token, so a replay could not read it back
+// as it was given. Refused, as an answer that is not taken.
+Verdict too_long_for_the_journal() {
+    Verdict v;
+    v.lines.push_back("   THE ANSWER IS TOO LONG FOR A JOURNAL LINE: WITH ITS QUOTES IT TAKES");
+    v.lines.push_back("   MORE THAN " + std::to_string(kAcceptedWidth - 1) + " CHARACTERS THERE, AND IS NOT TAKEN.");
+    return v;
+}
+
 // The shared loop. HELP_LINES gives the lines for a help request with the
 // token typed before "?"; JUDGE decides on the token read.
 template <class HelpLines, class Judge>
@@ -73,7 +83,8 @@ void input_loop(const InputSpec& spec, HelpLines&& help_lines, Judge&& judge) {
             s.trmnat_called = true;
             continue;
         }
-        const Verdict v = judge();
+        Verdict v = judge();
+        if (s.param_cut) v = too_long_for_the_journal();
         if (v.end_quietly) {
             s.command_active = false;
             break;

@@ -22,7 +22,10 @@
 //  - a journal record is never longer than a line a command input file
 //    reads (512 characters), and read back it gives the tokens the session
 //    read: the accepted text is flushed before it passes 509 characters (the
-//    completed part first; what still does not fit is not written past it),
+//    completed part first); a parameter that still does not fit (one whose
+//    journal form, quotes doubled, is longer than 508 characters: a line
+//    read back ends a token, so no record can go on with it) is refused by
+//    the input routine, never journaled cut,
 //    and a record that would read back as another line (one that goes on
 //    with the rest of a long command and begins with "!" or "%", or holds a
 //    "$" that a quote before it on the session's line made harmless) gets
@@ -32,6 +35,8 @@
 //    and command input goes on.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +134,24 @@ void LOGUNI(int unit) {
 
 void LOGON() { st().journal_on = true; }
 void LOGOFF() { st().journal_on = false; }
+
+int mark_journal(int unit) {
+    auto& s = st();
+    s.mark_unit = -1;
+    std::int64_t at = -1;
+    if (const int ios = recio::write_offset(unit, at); ios != 0) return ios;
+    // 64 bits of the system's randomness: no two sessions' journals hold
+    // the same line.
+    std::random_device rd;
+    const std::uint64_t value = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    char line[40];
+    std::snprintf(line, sizeof line, "%%%% SESSION MARK: %016llX", static_cast<unsigned long long>(value));
+    if (const int ios = recio::write_line(unit, line); ios != 0) return ios;
+    s.mark_unit = unit;
+    s.mark_at = at;
+    s.mark = std::string(line) + "\n";
+    return 0;
+}
 
 void LOGCLS() {
     auto& s = st();
@@ -339,6 +362,10 @@ JournalAhead plan_journal_ahead() {
     if (!pad_lines(done, total) || !pad_lines(not_done, total)) return plan;
     plan.file = recio::file_name(s.journal_unit);
     plan.at = at;
+    if (s.mark_unit == s.journal_unit && s.mark_at >= 0 && s.mark_at < at) {
+        plan.mark_at = s.mark_at;
+        plan.mark = s.mark;
+    }
     for (const std::string& line : done) plan.done += line + "\n";
     for (const std::string& line : not_done) plan.not_done += line + "\n";
     s.planned = std::move(done);
@@ -434,6 +461,9 @@ void accepted_append(std::string_view text) {
     if (s.accepted.size() + text.size() > static_cast<std::size_t>(kAcceptedWidth)) PUTLOG();
     const std::size_t room =
         static_cast<std::size_t>(kAcceptedWidth) - std::min<std::size_t>(s.accepted.size(), kAcceptedWidth);
+    // What does not fit once the completed part is out belongs to a
+    // parameter no journal line can hold: the input routine refuses it.
+    if (text.size() > room) s.param_cut = true;
     s.accepted.append(text.substr(0, std::min(room, text.size())));
 }
 
@@ -459,6 +489,7 @@ void FULLOG(std::string_view text) {
     }
     std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(s.param_start), s.accepted.size());
     s.accepted.erase(start);
+    s.param_cut = false;  // the parameter stands in the accepted text as TEXT now
     if (start > 0 && s.accepted[start - 1] != ' ') full.insert(full.begin(), ' ');
     accepted_append(full);
     s.param_start = std::min<int>(s.param_start, static_cast<int>(s.accepted.size()));

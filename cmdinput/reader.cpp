@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/files.h"
@@ -93,13 +94,13 @@ void note_origin(std::string_view raw) {
     o.text.erase(0, f == std::string::npos ? o.text.size() : f);
 }
 
-// The first character of LINE that no command line can hold, 0 when there
-// is none: a control character of ASCII (but the tab, a blank to the
-// reader), DEL, a control character of the upper half (U+0080..U+009F)
-// written in UTF-8, or a surrogate half written in UTF-8 (which a window
-// gives for none of its keys). Bytes that are no UTF-8 are taken as they
-// are (a letter of Latin-1 stays a letter).
-char32_t untakeable_character(std::string_view line) {
+// The first character of LINE that no command line can hold, none when
+// there is none: a control character of ASCII (the NUL byte among them;
+// but the tab, a blank to the reader), DEL, a control character of the
+// upper half (U+0080..U+009F) written in UTF-8, or a surrogate half written
+// in UTF-8 (which a window gives for none of its keys). Bytes that are no
+// UTF-8 are taken as they are (a letter of Latin-1 stays a letter).
+std::optional<char32_t> untakeable_character(std::string_view line) {
     const auto byte = [&](std::size_t k) { return k < line.size() ? static_cast<unsigned char>(line[k]) : 0u; };
     const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
     for (std::size_t k = 0; k < line.size(); ++k) {
@@ -111,7 +112,7 @@ char32_t untakeable_character(std::string_view line) {
         if (b == 0xEDu && byte(k + 1) >= 0xA0u && byte(k + 1) <= 0xBFu && continuation(k + 2))
             return 0xD000u | (byte(k + 1) & 0x3Fu) << 6 | (byte(k + 2) & 0x3Fu);
     }
-    return 0;
+    return std::nullopt;
 }
 
 // Says that a line holding the character C is not taken: it is refused
@@ -254,7 +255,8 @@ void read_new_line(std::string_view prompt) {
             if (!from_file) ++failures;
             continue;
         }
-        if (const char32_t c = untakeable_character(trim_right(raw)); c != 0) {
+        if (const std::optional<char32_t> found = untakeable_character(raw)) {
+            const char32_t c = *found;
             // Refused whole, typed or pasted into the window as at a
             // terminal; a file or a script that gave it stops as at a line
             // too long.
@@ -425,6 +427,7 @@ void GETPAR(std::string_view prompt, bool& help) {
     }
     s.reading_mode = 0;
     s.param.clear();
+    s.param_cut = false;
     s.param_start = static_cast<int>(s.accepted.size());
 
     // The separator in front of the token goes into the accepted text.

@@ -34,7 +34,7 @@ void open_command(CommandLoopState& s) {
     if (istat == kCommandDone) {
         GETUNT(s.read_unit, s.write_unit);
     } else {
-        s.failed = true;
+        fail_command();
     }
 }
 
@@ -45,7 +45,7 @@ void read_command(CommandLoopState& s) {
     const int read_before = s.data_read;
     const std::string file_before = md_file_name(1);
     const auto failed = [&] {
-        s.failed = true;
+        fail_command();
         s.data_read = md_file_name(1) == file_before ? read_before : 0;
     };
     int istat = kCommandDone;
@@ -73,12 +73,12 @@ void write_command(CommandLoopState& s) {
     KIFOPW(s.output_type, s.output_prefix, istat);
     if (TRMNAT()) return;
     if (istat != kCommandDone) {
-        s.failed = true;
+        fail_command();
         return;
     }
     GETUNT(s.read_unit, s.write_unit);
     // KIFOPW creates only a file whose type has a writer.
-    if (file_type_entry(s.output_type)->write(s) != kCommandDone) s.failed = true;
+    if (file_type_entry(s.output_type)->write(s) != kCommandDone) fail_command();
 }
 
 void merge_command(CommandLoopState& s) {
@@ -87,7 +87,7 @@ void merge_command(CommandLoopState& s) {
     s.input_type = kKiuUnformatted;
     int istat = kCommandDone;
     MERGSQ(s.input_type, s.prefix, istat);
-    if (istat != kCommandDone) s.failed = true;
+    if (istat != kCommandDone) fail_command();
 }
 
 // PRINT commands never reach the journal.
@@ -130,7 +130,7 @@ void register_commands() {
     register_command("TRANSFORM", [](CommandLoopState& s) {
         int istat = kCommandDone;
         TRMAIN(s.data_read, s.mode, istat);
-        if (istat != kCommandDone) s.failed = true;
+        if (istat != kCommandDone) fail_command();
     });
     register_command("WRITE", write_command);
 

@@ -23,6 +23,24 @@ void not_opened(const FixedText& answer) {
     MSGUSE(2);
 }
 
+// The open failed once the working file in use was closed, and no file is
+// open in its place: the session goes on with a new scratch working file,
+// as after a refused OPEN it goes on with the one it had. MODE 0.
+void scratch_in_place(int& mode) {
+    FixedText answer(11);
+    replace_working_file("", "WORK", ".KIN", "SCRATCH", answer);
+    static_cast<void>(take_dhs_error());  // an open that failed answers ERROR, said below
+    mode = 0;
+    if (!(answer == "EMPTY")) {
+        MSGPUT("NO WORKING FILE COULD BE OPENED, STATUS= $$$$$$$$$$$ ");
+        MSGFTX(answer.trimmed());
+        MSGUSE(2);
+        return;
+    }
+    MSGPUT("A NEW SCRATCH WORKING FILE IS OPEN.");
+    MSGUSE(1);
+}
+
 }  // namespace
 
 void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
@@ -76,7 +94,10 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
     } else {
         idatrd = 1;
     }
-    if (st == 2 && protection == 1) {
+    if (istat != kCommandDone && !md_file_open(1)) {
+        idatrd = 0;
+        scratch_in_place(mode);
+    } else if (st == 2 && protection == 1) {
         mode = 2;
     } else if (st == 3) {
         mode = 0;

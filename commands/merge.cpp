@@ -26,6 +26,7 @@
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -219,6 +220,7 @@ int check_file(int rd, std::string_view form, const std::string& file, bool sing
     int nw = 0, st = 0;
     bool ident = false;
     const MergeOffsets none;
+    CombinationKinds kinds;
     for (;;) {
         st = reader.next(name, rec, nw);
         if (st == rc::kEndOfFile || st == rc::kEndOfSuperelement) break;
@@ -245,6 +247,7 @@ int check_file(int rd, std::string_view form, const std::string& file, bool sing
         if (kind.how == Handling::Shifted || nm == "RDNODREA" || nm == "RDNODBOC") ++results;
         const std::span<const double> words(rec.data(), static_cast<std::size_t>(std::clamp(nw, 0, kMaxWords)));
         defs.note_references(nm, words);
+        kinds.note(nm, words);
         if (kind.how == Handling::Definition && !defs.take(nm, words, reader.wide())) {
             damaged(file, "DATA " + nm + " HOLDS A RECORD TOO SHORT FOR ITS REFERENCES.", 0);
             return kCommandFailed;
@@ -262,6 +265,10 @@ int check_file(int rd, std::string_view form, const std::string& file, bool sing
     }
     if (!ident) {
         damaged(file, "THE FILE HOLDS NO IDENT RECORD: NOTHING TO MERGE.", 0);
+        return kCommandFailed;
+    }
+    if (!kinds.agree()) {
+        damaged(file, "A COMBINATION'S RDRESCMB AND RDRESREF DISAGREE ON ITS KIND.", 0);
         return kCommandFailed;
     }
     return 0;

@@ -196,19 +196,50 @@ void MergedDefinitions::note_references(std::string_view name, std::span<const d
             if (user == name)
                 if (const int n = number_at(rec, kKinds[k].word); n >= 1) named_[k].insert(n);
     if (names_points(name))
-        if (const int a = number_at(rec, kAlternativeWord); a >= 1) alternatives_named_.insert(a);
+        if (const int a = number_at(rec, kAlternativeWord); a >= 1) {
+            alternatives_named_.insert(a);
+            if (const int e = number_at(rec, 3); e >= 1) elements_named_[a].insert(e);
+        }
+}
+
+int MergedDefinitions::points_that_come(Points& points) const {
+    points.clear();
+    std::map<int, bool> held;  // element -> the working file holds it
+    std::vector<float> buf;
+    int nw = 0;
+    for (const auto& [alt, elems] : points_) {
+        if (!alternatives_named_.count(alt)) continue;  // nothing merged names it
+        const auto named = elements_named_.find(alt);
+        std::map<int, Def>& to = points[alt];
+        for (const auto& [elem, d] : elems) {
+            bool comes = named != elements_named_.end() && named->second.count(elem) > 0;
+            if (!comes) {
+                auto [it, fresh] = held.try_emplace(elem, false);
+                if (fresh) {
+                    const std::array<int, 1> ref = {elem};
+                    const int got = working_record("GELMNT1", ref, buf, nw);
+                    if (got < 0) return got;
+                    it->second = got == 0;
+                }
+                comes = it->second;
+            }
+            if (comes) to.emplace(elem, d);
+        }
+    }
+    return 0;
 }
 
 int MergedDefinitions::bring_across(DefinitionNumbers& numbers) const {
     numbers = DefinitionNumbers{};
-    // The coordinates the point records of the named alternatives name.
+    Points points;
+    if (const int st = points_that_come(points); st != 0) return st;
+    // The coordinates the point records that come name.
     std::set<int> coordinates;
-    for (const int alt : alternatives_named_)
-        if (const auto it = points_.find(alt); it != points_.end())
-            for (const auto& [elem, d] : it->second)
-                if (const int n = number_at(d.words, kAlternativeWord); n >= 1) coordinates.insert(n);
+    for (const auto& [alt, elems] : points)
+        for (const auto& [elem, d] : elems)
+            if (const int n = number_at(d.words, kAlternativeWord); n >= 1) coordinates.insert(n);
     if (const int st = bring_kind(kCoordinates, coordinates, numbers); st != 0) return st;
-    if (const int st = bring_points(numbers); st != 0) return st;
+    if (const int st = bring_points(points, numbers); st != 0) return st;
     for (std::size_t k = 0; k < kKinds.size(); ++k)
         if (k != kCoordinates)
             if (const int st = bring_kind(k, named_[k], numbers); st != 0) return st;
@@ -257,7 +288,7 @@ int MergedDefinitions::bring_kind(std::size_t k, const std::set<int>& named, Def
     return 0;
 }
 
-int MergedDefinitions::bring_points(DefinitionNumbers& numbers) const {
+int MergedDefinitions::bring_points(const Points& points, DefinitionNumbers& numbers) const {
     constexpr std::string_view kName = "RDPOINTS";
     const std::map<int, int>& coord = numbers.number[kCoordinates];
     int top = 0;
@@ -282,8 +313,7 @@ int MergedDefinitions::bring_points(DefinitionNumbers& numbers) const {
         }
         return 1;
     };
-    for (const auto& [alt, elems] : points_) {
-        if (!alternatives_named_.count(alt)) continue;  // nothing merged names it
+    for (const auto& [alt, elems] : points) {
         std::vector<int> absent;
         const int own = compare(elems, alt, &absent);
         if (own < 0) return own;

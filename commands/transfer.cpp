@@ -34,6 +34,7 @@
 #include "resultdata/toolkit.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -148,6 +149,21 @@ int word(const std::vector<float>& rec, int k) { return static_cast<int>(std::lr
     return false;
 }
 
+// The superelement a READ copied into the working file and saved: its
+// combinations against their result cases' kinds. False when one
+// disagrees or a record cannot be read (reported): the READ fails.
+[[nodiscard]] bool combination_kinds_sound() {
+    working_file_both("KIFREA");
+    const int st = check_combination_kinds();
+    if (st < 0) {
+        MSGPUT("Error return from GRES73");
+        MSGATX(1, "checking the combinations read");
+        status_text(st);
+        MSGUSE(2);
+    }
+    return st == 0;
+}
+
 // The read and write units and the extension and form words of a file type.
 struct TypeFiles {
     int rd = 0;
@@ -257,7 +273,8 @@ namespace {
     if (mode == 0) {
         MSGPUT("NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.");
         MSGPUT("      TO CREATE A PERMANENT WORKING FILE, USE COMMAND");
-        MSGPUT("      'OPEN KIN  <prefix> <filename> NEW' ");
+        // A line that works when typed as it stands.
+        MSGPUT("      OPEN KIN-DIRECT-ACCESS ' ' work NEW");
         MSGPUT("      BEFORE USING THE 'READ' COMMAND.");
         MSGUSE(1);
     }
@@ -623,6 +640,7 @@ bool holds_model_records(bool hierarchy = false) {
         sres(job.rd, job.inform, 1, "KULMEX", "KIFREA");
         if (!copy(12, "reading the superelement")) return kCommandFailed;
         if ((st = psel(1)) < 0) return st;
+        if (!combination_kinds_sound()) return kCommandFailed;
         if (model_with_hierarchy) {
             MSGPUT("NOTE: THE MODEL OF THIS ONE-LEVEL FILE STANDS WITH ITS HIERARCHY (BEFORE ITS");
             MSGPUT("      FIRST IEND RECORD): IT IS READ AS SUPERELEMENT 1 WITH THE REST.");
@@ -695,6 +713,7 @@ void first_level_not_read() {
             working_file_both("KIFREA");
         }
         if (const int st = psel(ref); st < 0) return st;
+        if (!combination_kinds_sound()) return kCommandFailed;
         (void)RSEL73();  // fails only on a work array it cannot give back, reported by it
     }
     return 0;
@@ -728,6 +747,7 @@ int KIFREA(int itype, std::string_view prefix) {
     if (!copy(2, "reading the hierarchy") || refuse_empty_file(job)) return read_failed(job, kCommandFailed);
     const bool model_with_hierarchy = holds_model_records();
     if (const int st = psel(1); st < 0) return read_failed(job, st);
+    if (!combination_kinds_sound()) return read_failed(job, kCommandFailed);
     working_file_both("KIFREA");
 
     std::vector<int> list, selected;

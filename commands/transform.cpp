@@ -331,6 +331,7 @@ struct LeftElements {
 struct Sweep {
     int type = kCartesian;
     int mydef = kCartesianDefinition;
+    std::vector<float> definition;  // MYDEF's record, to be put with the first element turned
     Point3 o{}, pa{}, pb{};
     std::vector<CaseInfo> cases;
     int prevdef = -1;  // the definition whose codes are held
@@ -439,6 +440,10 @@ void write_element(int iel, std::vector<std::vector<float>>& new_points,
         const std::array<int, 2> pref = {iword(rec, 2), iel};
         if (there("RDPOINTS", pref)) continue;
         if (const int st = put("RDPOINTS", rec); st < 0) return failed("RDPOINTS", st);
+    }
+    if (!new_stresses.empty() && !sw.definition.empty()) {
+        if (const int st = put("RDSTRESS", sw.definition); st < 0) return failed("RDSTRESS", st);
+        sw.definition.clear();
     }
     for (auto& [sref, rec] : new_stresses) {
         rec[3] = static_cast<float>(sw.alternative_for(iword(rec, 4)));
@@ -586,10 +591,9 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
         const std::array<float, 9> def = type == kCartesian ? std::array<float, 9>{9, 96, 6, 1, 2, 3, 4, 5, 6}
                                                             : std::array<float, 9>{9, 97, 6, 24, 26, 3, 4, 25, 6};
         const std::array<int, 1> dref = {sw.mydef};
-        if (!there("RDSTRESS", dref) && (st = put("RDSTRESS", def)) < 0) {
-            odd_element("RDSTRESS", 0, st);
-            return give_up();
-        }
+        // Put with the first element turned: a superelement where none is
+        // turned keeps no definition of the command's.
+        if (!there("RDSTRESS", dref)) sw.definition = {def.begin(), def.end()};
     }
     std::vector<int> all;
     if (!with_set) {
@@ -630,7 +634,9 @@ int TRSTRS(int nresmax, int npoff, int type, std::span<const int> elements, bool
             sw.status = -1;
         }
     }
-    PUTDAT();
+    // A superelement where nothing was turned keeps no trace of the
+    // transformation: no DATE record either.
+    if (sw.transformed > 0) PUTDAT();
     TIME73(clock, cpu, chan, 1);
     MSGPUT("... STRESS TRANSFORMATION TIME.   ");
     MSGARE(5, cpu, "Pretty", 3);

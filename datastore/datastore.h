@@ -271,9 +271,12 @@ void refuse_file_changes();
 // run was killed before the commit) writes INSTEAD over as much of WRITTEN
 // as it finds there first, so that the journal holds the command as done
 // exactly when its changes stand. False when a side file could not take
-// them (the command fails, as on a failed write).
+// them (the command fails, as on a failed write). MARK, at byte MARK_AT of
+// the journal, is a line that only this journal holds there (its session
+// mark): the journal is found by it wherever a copy of it was put in its
+// place; without one (MARK_AT -1), by its device and inode.
 [[nodiscard]] bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_view written,
-                                     std::string_view instead);
+                                     std::string_view instead, std::int64_t mark_at = -1, std::string_view mark = {});
 [[nodiscard]] bool commit_file_changes();
 // A command whose changes stand (commit_file_changes true) but a side file
 // of which could not be settled on the disk: what failed (empty when all

@@ -104,7 +104,9 @@
 //                    each) and the name of the journal that holds the
 //                    command's records there, -5 and -6 in turn the parts of
 //                    those records and of what says the command was not
-//                    done, which a play back writes over them.
+//                    done, which a play back writes over them, -7 the byte
+//                    offset (8 bytes) and the text of the journal's session
+//                    mark, a line that only that journal holds there.
 // A side file of an earlier version has flags and leader's stamp 0 and no
 // name records: it is one file's own, as it always was.
 //
@@ -112,7 +114,12 @@
 // named (with what says the command was not done) in the side files that
 // decide for its files before they are written. A play back at an open
 // writes that over the records, as far as it finds them there: after a kill
-// the journal holds the command as done exactly when its files stand.
+// the journal holds the command as done exactly when its files stand. The
+// journal is the file of its name (or its .bak) that holds its session mark
+// where the side file says, or, for a side file without a mark, that has its
+// device and inode: a copy of the journal put in its place (an editor's
+// save, a restore from a backup) is still the journal. A journal that cannot
+// be found is said: kept elsewhere, it holds the command as done.
 // Checksums are CRC-32 (IEEE) in 8-byte words.
 #include "datastore/internal/undo.h"
 
@@ -159,6 +166,7 @@ constexpr std::int64_t kMadeRecord = -3;
 constexpr std::int64_t kNoteRecord = -4;     // the journal's device, inode, byte and length, then its name
 constexpr std::int64_t kWrittenRecord = -5;  // a part of the bytes the journal is to hold there
 constexpr std::int64_t kInsteadRecord = -6;  // a part of the bytes a play back writes over them
+constexpr std::int64_t kMarkRecord = -7;     // the journal's session mark: its byte offset, then its text
 constexpr std::int64_t kCreatedFlag = 1;
 
 UndoState& undo() { return dhs_state().undo; }
@@ -330,7 +338,8 @@ std::string shown_folder(const std::string& name) {
 // system error number of the folder's sync. Where the entry must stand on
 // the disk before anything else is written (a side file's name), its
 // failure fails the command; where a file is removed, a failure leaves at
-// most a settled side file, which the next open removes.
+// most a settled side file, which the next open removes: at a command's
+// commit it is said, and the run fails (the command stands).
 [[nodiscard]] int sync_folder_of(const std::string& name) {
     const int fd = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;  // the entry is made; only its timing on the disk is left to the system
@@ -339,10 +348,12 @@ std::string shown_folder(const std::string& name) {
     return err;
 }
 
-// 0 or the system error number.
-int remove_side(const std::string& side) {
+// 0 or the system error number of the removal. FOLDER_ERR, when given,
+// gets that of the folder's sync that follows it (see sync_folder_of).
+int remove_side(const std::string& side, int* folder_err = nullptr) {
     if (::unlink(side.c_str()) != 0) return errno == ENOENT ? 0 : errno;
-    static_cast<void>(sync_folder_of(side));  // see sync_folder_of
+    const int err = sync_folder_of(side);
+    if (folder_err != nullptr) *folder_err = err;
     return 0;
 }
 
@@ -431,6 +442,8 @@ struct Reading {
         std::uint64_t dev = 0, ino = 0;
         std::int64_t at = 0, bytes = 0;
         std::string written, instead;
+        std::int64_t mark_at = -1;  // the session mark's place in the journal; -1 none
+        std::string mark;
     } note;
     bool created() const { return (head.flags & kCreatedFlag) != 0; }
     // A member whose fate its leader's side file decides (not settled on its own).
@@ -470,7 +483,7 @@ std::string check_records(int s, Reading& r) {
         std::int64_t off = 0;
         if (std::string bad = read_record(s, at, r.end.end, off, page); !bad.empty()) return bad;
         const auto n = static_cast<std::int64_t>(page.size());
-        if (off <= kLeaderRecord && off >= kInsteadRecord) {  // a name or the journal's note (read_names)
+        if (off <= kLeaderRecord && off >= kMarkRecord) {  // a name or the journal's note (read_names)
             at += static_cast<std::int64_t>(kRecordHead) + n;
             ++count;
             continue;
@@ -490,9 +503,19 @@ std::string check_records(int s, Reading& r) {
     return {};
 }
 
-// The record of KIND (kNoteRecord, kWrittenRecord, kInsteadRecord) holding
-// BYTES taken into NOTE; an empty text, else what is wrong with it.
+// The record of KIND (kNoteRecord, kWrittenRecord, kInsteadRecord,
+// kMarkRecord) holding BYTES taken into NOTE; an empty text, else what is
+// wrong with it.
 std::string read_note(std::int64_t kind, const std::vector<char>& bytes, Reading::JournalNote& note) {
+    if (kind == kMarkRecord) {
+        std::int64_t at = -1;
+        if (bytes.size() <= sizeof at || note.name.empty() || note.mark_at >= 0) return "IS NOT WHOLE";
+        std::memcpy(&at, bytes.data(), sizeof at);
+        if (at < 0) return "IS NOT WHOLE";
+        note.mark_at = at;
+        note.mark.assign(bytes.begin() + static_cast<std::ptrdiff_t>(sizeof at), bytes.end());
+        return {};
+    }
     if (kind == kNoteRecord) {
         std::array<std::int64_t, 4> w{};
         if (bytes.size() <= sizeof w || !note.name.empty()) return "IS NOT WHOLE";
@@ -525,7 +548,7 @@ std::string read_names(int s, Reading& r) {
         if (at + static_cast<std::int64_t>(kRecordHead) > r.end.end || read_all(s, rh.data(), 16, at) != 16 ||
             rh[1] <= 0 || rh[1] > kPage)
             return "THE RECORD AT BYTE " + std::to_string(at) + " IS NOT WHOLE";
-        if (rh[0] <= kNoteRecord && rh[0] >= kInsteadRecord) {
+        if (rh[0] <= kNoteRecord && rh[0] >= kMarkRecord) {
             std::int64_t off = 0;
             if (std::string bad = read_record(s, at, r.end.end, off, bytes); !bad.empty()) return bad;
             if (std::string bad = read_note(off, bytes, r.note); !bad.empty())
@@ -609,46 +632,82 @@ FolderMove find_move(const std::string& named, const std::string& now, Fits&& fi
     return {};
 }
 
-// The journal that NOTE names (under its name, or as its .bak, by device and
-// inode) given the bytes that say the command was not done, over as much
-// of the command's records as it holds, on the disk. The journal's name
-// when it was, else empty: nothing is changed where the journal holds
-// anything else there (another file, or the records said so already).
-std::string turn_journal_back(const Reading::JournalNote& note, const std::string& near) {
+// Whether the file open on FD is the journal that NOTE names: it holds the
+// journal's session mark where NOTE says (a copy of the journal does too),
+// or, for a note without a mark, it has the journal's device and inode.
+bool is_noted_journal(int fd, const Reading::JournalNote& note) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (note.mark_at < 0)
+        return static_cast<std::uint64_t>(st.st_dev) == note.dev && static_cast<std::uint64_t>(st.st_ino) == note.ino;
+    std::string there(note.mark.size(), '\0');
+    return read_all(fd, there.data(), there.size(), note.mark_at) == static_cast<ssize_t>(there.size()) &&
+           there == note.mark;
+}
+
+bool is_noted_journal(const std::string& path, const Reading::JournalNote& note) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool is = is_noted_journal(fd, note);
+    ::close(fd);
+    return is;
+}
+
+// What turn_journal_back found: the journal turned (its name), or nothing
+// to turn there (it holds none of the command's records, or something else:
+// it says so already, or the session took them back itself), or no journal
+// (its name as noted).
+struct JournalTurn {
+    enum class Kind { None, Turned, Missing } kind = Kind::None;
+    std::string journal;
+};
+
+// The journal that NOTE names (under its name, or as its .bak; is_noted_journal)
+// given the bytes that say the command was not done, over as much of the
+// command's records as it holds, on the disk. Nothing is changed where the
+// journal holds anything else there.
+JournalTurn turn_journal_back(const Reading::JournalNote& note, const std::string& near) {
     if (note.name.empty() || note.bytes <= 0) return {};
     // A journal gone from where it was named moved with the folder of the
-    // file NEAR (the file being opened): it is the one of its device and
-    // inode.
-    const auto same_file = [&note](const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == note.dev &&
-               static_cast<std::uint64_t>(st.st_ino) == note.ino;
-    };
-    const std::string journal =
-        find_move(note.name, near, [&](const FolderMove& m) { return same_file(m.apply(note.name)); }).apply(note.name);
+    // file NEAR (the file being opened).
+    const std::string journal = find_move(note.name, near, [&](const FolderMove& m) {
+                                    return is_noted_journal(m.apply(note.name), note);
+                                }).apply(note.name);
     for (const std::string& name : {journal, journal + ".bak"}) {
         const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != note.dev ||
-            static_cast<std::uint64_t>(st.st_ino) != note.ino) {
+        if (!is_noted_journal(fd, note)) {
             ::close(fd);
             continue;
         }
-        const auto k = static_cast<std::size_t>(std::clamp<std::int64_t>(st.st_size - note.at, 0, note.bytes));
+        struct stat st {};
+        const auto k = static_cast<std::size_t>(
+            ::fstat(fd, &st) == 0 ? std::clamp<std::int64_t>(st.st_size - note.at, 0, note.bytes) : 0);
         std::string there(k, '\0');
-        const bool turned = k > 0 && read_all(fd, there.data(), k, note.at) == static_cast<ssize_t>(k) &&
-                            there == std::string_view(note.written).substr(0, k) &&
+        const bool read = k > 0 && read_all(fd, there.data(), k, note.at) == static_cast<ssize_t>(k);
+        const bool turned = read && there == std::string_view(note.written).substr(0, k) &&
                             write_all(fd, note.instead.data(), k, note.at) == 0 && ::fdatasync(fd) == 0;
         ::close(fd);
-        return turned ? name : std::string();
+        return {turned ? JournalTurn::Kind::Turned : JournalTurn::Kind::None, name};
     }
-    return {};
+    return {JournalTurn::Kind::Missing, note.name};
 }
 
-// The journal JOURNAL turned back (turn_journal_back) said, when it was.
-void tell_journal_turned(const std::string& journal) {
-    if (!journal.empty()) report({{"THE COMMAND IS MADE A COMMENT (\"%  ABORTED:\") IN THE JOURNAL:", journal}}, 1);
+// What turn_journal_back did, said: the command made a comment in the
+// journal, or a journal that may still hold it as done.
+void tell_journal_turned(const JournalTurn& t) {
+    switch (t.kind) {
+    case JournalTurn::Kind::Turned:
+        report({{"THE COMMAND IS MADE A COMMENT (\"%  ABORTED:\") IN THE JOURNAL:", t.journal}}, 1);
+        break;
+    case JournalTurn::Kind::Missing:
+        report({{"THE JOURNAL THAT HOLDS THE COMMAND IS NOT FOUND, NOR A COPY OF IT:", t.journal},
+                {"IF IT IS KEPT ELSEWHERE, IT HOLDS THE COMMAND AS DONE: MAKE IT A COMMENT THERE", ""},
+                {"(\"%  ABORTED:\") BEFORE THE JOURNAL IS RUN AGAIN.", ""}},
+               1);
+        break;
+    case JournalTurn::Kind::None: break;
+    }
 }
 
 // The head in the first kHeadWords words W of a side file of this
@@ -892,7 +951,7 @@ bool settle_found(const Reading& r, int s, int fd, const std::string& side, cons
         return true;
     case Found::Restorable: {
         if (!may_play_back) return false;
-        const std::string journal = turn_journal_back(r.note, name);
+        const JournalTurn journal = turn_journal_back(r.note, name);
         std::array<unsigned char, 4> hidden{};
         if (const int err = play_back(s, fd, r, hidden); err != 0) {
             report({{"THE FILE WAS LEFT HALF WRITTEN BY A RUN THAT STOPPED, AND COULD NOT BE", ""},
@@ -1100,7 +1159,7 @@ bool resolve_chain(const std::string& named_leader, const std::string& entry, in
     }
     if (!committed && !may_play_back && head.r.found == Found::Restorable) return false;
     // Put back: its records in the journal say so first.
-    const std::string journal = !committed && may_play_back ? turn_journal_back(head.r.note, entry) : std::string();
+    const JournalTurn journal = !committed && may_play_back ? turn_journal_back(head.r.note, entry) : JournalTurn{};
     bool done = true;
     for (ChainFile& c : members) {
         if (!c.sided) continue;
@@ -1446,12 +1505,20 @@ int file_of(const UndoFile& f, const std::string& name, bool& owned) {
     return err;
 }
 
+// What finish_settled could not do: WHAT failed on FILE.
+struct Unfinished {
+    std::string_view what;
+    std::string file;
+};
+
 // F's command stands and a side file says so on the disk (its own, or its
 // chain's first file's): the stamp taken out of the file and on the disk,
-// then, when REMOVE, the side file removed. False when the stamp could not
-// be taken out or the side file could not go (it is left, with the error
-// in errno, for the next command or open to finish).
-[[nodiscard]] bool finish_settled(UndoFile& f, const std::string& name, bool remove) {
+// then, when REMOVE, the side file removed and the folder's entry on the
+// disk. False when the stamp could not be taken out or the side file could
+// not go (it is left, with the error in errno, for the next command or open
+// to finish), or when the folder met an error as it went (the disk may give
+// it back, settled: the next open removes it): LEFT says which.
+[[nodiscard]] bool finish_settled(UndoFile& f, const std::string& name, bool remove, Unfinished& left) {
     bool owned = false;
     const int fd = file_of(f, name, owned);
     // The stamp out of the file and on the disk before the side file goes:
@@ -1460,7 +1527,13 @@ int file_of(const UndoFile& f, const std::string& name, bool& owned) {
     if (err == 0 && fd >= 0 && ::fdatasync(fd) != 0) err = errno;
     if (fd >= 0 && owned) ::close(fd);
     close_side(f);
-    if (err == 0 && remove) err = remove_side(f.side);
+    left = {"THE SIDE FILE OF THE FILE COULD NOT BE SETTLED", f.side};
+    int folder_err = 0;
+    if (err == 0 && remove) err = remove_side(f.side, &folder_err);
+    if (err == 0 && folder_err != 0) {
+        left = {"THE FOLDER COULD NOT BE PUT ON THE DISK", shown_folder(f.side)};
+        err = folder_err;
+    }
     errno = err;
     return err == 0;
 }
@@ -1543,18 +1616,21 @@ std::map<std::string, std::vector<std::string>> chains_of_command() {
         return SettleOutcome::Failed;
     }
     bool members_done = true;
+    Unfinished left;
     for (const std::string& m : members) {
         UndoFile& f = u.files.at(m);
-        if (!finish_settled(f, m, true)) {
-            note_unsettled("THE SIDE FILE OF THE FILE COULD NOT BE SETTLED", errno, f.side);
+        if (!finish_settled(f, m, true, left)) {
+            note_unsettled(left.what, errno, left.file);
             members_done = false;
         }
         u.files.erase(m);
     }
-    // The first file's side file decides for a member's that is left: it
-    // stays while one does.
-    if (!finish_settled(l, leader, members_done) || !members_done)
-        note_unsettled("THE SIDE FILE OF THE FILE COULD NOT BE SETTLED", errno, l.side);
+    // The first file's side file decides for a member's that is left (or
+    // one the disk may give back): it stays while one does.
+    if (!finish_settled(l, leader, members_done, left))
+        note_unsettled(left.what, errno, left.file);
+    else if (!members_done)
+        note_unsettled("THE SIDE FILE OF THE FILE COULD NOT BE SETTLED", 0, l.side);
     u.files.erase(leader);
     return u.unsettled.what.empty() ? SettleOutcome::Settled : SettleOutcome::Unsettled;
 }
@@ -1826,8 +1902,8 @@ bool undo_sync_written() {
     return true;
 }
 
-bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_view written,
-                       std::string_view instead) {
+bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_view written, std::string_view instead,
+                       std::int64_t mark_at, std::string_view mark) {
     UndoState& u = undo();
     struct stat st {};
     if (journal.empty() || written.empty() || written.size() != instead.size() || ::stat(journal.c_str(), &st) != 0)
@@ -1840,6 +1916,11 @@ bool note_for_put_back(const std::string& journal, std::int64_t at, std::string_
     for (const auto& [kind, bytes] : {std::pair{kWrittenRecord, written}, std::pair{kInsteadRecord, instead}})
         for (std::size_t p = 0; p < bytes.size(); p += static_cast<std::size_t>(kPage), ++count)
             append_bytes(rec, kind, bytes.substr(p, static_cast<std::size_t>(kPage)));
+    if (mark_at >= 0 && !mark.empty() && mark.size() + sizeof mark_at <= static_cast<std::size_t>(kPage)) {
+        append_bytes(rec, kMarkRecord,
+                     std::string(reinterpret_cast<const char*>(&mark_at), sizeof mark_at) + std::string(mark));
+        ++count;
+    }
     // In the side file of every file that decides for itself or for a chain,
     // now or when it is made.
     u.note = rec;

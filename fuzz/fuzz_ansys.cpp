@@ -1,7 +1,8 @@
 // Arbitrary bytes read as an ANSYS command and block file: the parser fills
 // the model store (every count and index of the file checked), and when the
 // file reads cleanly and holds a translated element the store is turned
-// into interface records of a new working file, which is then closed.
+// into interface records of a new working file, which is then closed; a
+// working file so written passes the oracle of fuzz_support.h.
 // The same bytes are read once more from a file through a unit, the rows of
 // the blocks read ahead in chunks of a few bytes on two threads: the parse
 // must end as the one from memory did (status, read errors, nodes,
@@ -35,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ps == ansys::kParsed && st.read_errors == 0 && ansys::check_translated(store, st) == 0 && open_new_kin("A")) {
         int in = kKin, out = kKin, ierr = 0;
         SRES73(in, "KULMEX", out, "KULMEX", 0, ierr);
-        if (ierr >= 0) (void)ansys::write_model_records(store, st);
+        begin_oracle();
+        // Taken as a READ takes it: written whole and saved, every reference
+        // resolved (else its account loses them).
+        if (ierr >= 0 && ansys::write_model_records(store, st) == 0 && PSEL73(1, false) >= 0 &&
+            check_written_references().empty())
+            check_accepted(false);
         (void)CLOS73(kKin);
     }
     const std::string path = scratch_dir() + "in.cdb";

@@ -2,7 +2,8 @@
 // file, with a small beam-section library to look sections up in: whatever
 // the bytes, READ INTERGRAPH answers with a status after its report, with
 // no crash, no hang and no access outside its buffers; a failed read leaves
-// the working file set back to its mark.
+// the working file set back to its mark, and one that lost nothing passes
+// the oracle of fuzz_support.h.
 #include "convert/patran/internal/intergraph.h"
 #include "convert/patran/internal/library.h"
 #include "convert/patran/patran.h"
@@ -61,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Its account as the READ command keeps it: a read that succeeds
             // has carried or left out, with a reason, every item it read.
             open_account("READ INTERGRAPH");
+            fuzz::begin_oracle();
             const int st = patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
             if (st == 0 && current_account().unbalanced() != 0) __builtin_trap();
-            static_cast<void>(close_account(st == 0));  // the verdict only marks the run
+            // A READ that ends with 0: its account lost nothing.
+            if (close_account(st == 0) != AccountVerdict::kLost && st == 0) fuzz::check_accepted();
             command_loop_state().failed = false;
             command_loop_state().conversions_failed = 0;
             command_loop_state().conversions_with_losses = 0;

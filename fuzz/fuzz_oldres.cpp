@@ -2,7 +2,8 @@
 // unformatted (the first byte chooses), translated into a new working file
 // with every superelement selected. Whatever the bytes, the translation ends
 // with a status: no crash, no hang, no access outside its buffers, and a
-// failed translation leaves the working file as it was.
+// failed translation leaves the working file as it was; one that succeeds
+// passes the oracle of fuzz_support.h.
 #include "fuzz/fuzz_support.h"
 #include "results/internal/oldres.h"
 #include "results/internal/state.h"
@@ -32,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (selected.empty()) selected = {0};
             return true;
         };
-        (void)results::oldres::translate_file(kIn, fuzz::kMessageUnit, all);
+        fuzz::begin_oracle();
+        // Taken as a READ takes it: translated whole, every reference resolved.
+        if (results::oldres::translate_file(kIn, fuzz::kMessageUnit, all) == 0 && check_written_references().empty())
+            fuzz::check_accepted(false);
         (void)CLOS73(fuzz::kKin);  // bad input may well fail to close: it is reported, not a fault
     }
     static_cast<void>(recio::close(kIn));  // read only: a close loses nothing

@@ -3,8 +3,9 @@
 // with no crash, no hang and no access outside its buffers; a failed read
 // leaves the working file set back to its mark; a read that succeeds has
 // an account that balances and matches the census of what it stored, and
-// what it stored writes out as a neutral file whose account matches the
-// census the writer kept of what it put.
+// passes the oracle of fuzz_support.h when it lost nothing; what it stored
+// writes out as a neutral file whose account matches the census the writer
+// kept of what it put.
 #include "convert/patran/patran.h"
 #include "fuzz/fuzz_support.h"
 #include "services/account.h"
@@ -65,10 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Its account as the READ command keeps it: a read that succeeds
             // has carried or left out, with a reason, every item it read.
             open_account("READ PATRAN", patran::kHarmless);
+            fuzz::begin_oracle();
             const int st = patran::read_neutral_file(kIn, s);  // every failure is reported by the reader
             if (st == 0 && (current_account().unbalanced() != 0 || !current_account().mismatches().empty()))
                 __builtin_trap();
-            static_cast<void>(close_account(st == 0));  // the verdict only marks the run
+            // A READ that ends with 0: its account lost nothing.
+            if (close_account(st == 0) != AccountVerdict::kLost && st == 0) fuzz::check_accepted();
             if (st == 0) write_back();
             command_loop_state().failed = false;
             command_loop_state().conversions_failed = 0;

@@ -2,7 +2,9 @@
 // handed out, looked up by name and by geometry, and stored again through
 // the library writer. Whatever the bytes, each call answers with a status
 // after its report, with no crash, no hang, no division by a zero from the
-// file and no access outside its buffers.
+// file and no access outside its buffers; a section handed out holds no
+// value that is not a number (the oracle: a finding aborts).
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -28,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stl::Section s;
     // At most one section per line of the input: the reader always moves on.
     for (std::size_t k = 0; k <= size && reader.PASTRD(1.0f / settings.length_factor, s) == 0; ++k) {
+        // A section handed out holds numbers only: its dimensions and the
+        // properties computed from them.
+        for (const float v : s.d)
+            if (!std::isfinite(v)) fuzz::finding("section " + s.name + ": a dimension that is not a number");
+        for (const float v : s.p)
+            if (!std::isfinite(v)) fuzz::finding("section " + s.name + ": a property that is not a number");
         std::array<float, stl::kSectionPlaces> d = s.d, p = s.p;
         if (s.record != "GBEAMG")
             (void)writer.PAPIST(s.name, s.record, std::span<float>(d.data(), static_cast<std::size_t>(s.count)),

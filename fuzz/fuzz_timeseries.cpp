@@ -1,6 +1,8 @@
 // Arbitrary bytes read as a time-series table: the check of the whole table
 // and the step-by-step reading of it. Whatever the bytes, the reader answers
-// with a status: no crash, no hang, no access outside its step buffer.
+// with a status: no crash, no hang, no access outside its step buffer, and
+// a step handed out holds no value that is not a number.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brx::commands::TimeStep step;
     while (reader.next(step) == brx::commands::kTableStep) {
         if (step.nlines < 1 || step.nlines > brx::commands::kStepLines) __builtin_trap();
+        // A step handed out holds numbers only (the oracle).
+        if (!std::isfinite(step.time)) __builtin_trap();
+        for (int l = 0; l < step.nlines; ++l)
+            for (const float v : step.values[static_cast<std::size_t>(l)])
+                if (!std::isfinite(v)) __builtin_trap();
     }
     return 0;
 }

@@ -118,7 +118,7 @@ constexpr std::array<std::string_view, 56> kCodeTexts = {
     "Last record with this identification.",
     "Record type 5 cannot be extended by PREM73.",
     "Data precision has changed.",
-    kFallback,  // 7355
+    "Value is not a finite number.",
     "Record is empty or destroyed.",
 };
 

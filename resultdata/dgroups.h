@@ -77,6 +77,7 @@ inline constexpr int kMoreSameIdent = 7351;
 inline constexpr int kLastSameIdent = 7352;
 inline constexpr int kType5NotExtended = 7353;
 inline constexpr int kPrecisionChanged = 7354;
+inline constexpr int kValueNotFinite = 7355;
 inline constexpr int kRecordDestroyed = 7356;
 inline constexpr int kNoSlot = 7399;
 }  // namespace rc

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -586,6 +587,62 @@ bool beyond_table_precision(const PointerTableHeader& h, std::span<const T> valu
     }
 }
 
+// The first word of a record that its table cannot hold as a number: a
+// value that is not finite (an infinity or a NaN computed from what a
+// command read), or, for a single-precision table, a 64-bit value that
+// beyond_table_precision finds. The words of packed text (record type 4,
+// after its head words) are bit patterns, not numbers.
+struct Unstorable {
+    int word = 0;         // 1-based position in the record; 0: every word holds
+    bool beyond = false;  // finite, but not within the single-precision range
+    double value = 0.0;
+};
+
+// VALUES are the record's words from word FIRST on.
+template <class T>
+Unstorable unstorable_word(const PointerTableHeader& h, int nref, int type, std::span<const T> values, int first) {
+    std::size_t n = values.size();
+    if (type == 4) {
+        // A text record's head: its count, reference and line counts.
+        const int head = nref == 0 ? 5 : 4;
+        n = first > head ? 0 : std::min<std::size_t>(n, static_cast<std::size_t>(head - first + 1));
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const int word = first + static_cast<int>(k);
+        if (!std::isfinite(values[k])) return {word, false, static_cast<double>(values[k])};
+        if (beyond_table_precision<T>(h, values.subspan(k, 1))) return {word, true, static_cast<double>(values[k])};
+    }
+    return {};
+}
+
+std::string value_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9G", v);
+    return b;
+}
+
+// The refusal of a record NAME (first reference value REF, 0 for none)
+// with a word U its table cannot hold, told to the user with the record
+// and the word before anything of it is stored. The status: -7355 for a
+// value that is not finite, -7315 for one beyond the table's precision.
+[[nodiscard]] int unstorable_refusal(std::string_view name, Word ref, const Unstorable& u) {
+    const std::string record = std::string(trim_right(name)) + (ref > 0 ? " " + std::to_string(ref) : std::string());
+    if (u.beyond) {
+        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
+        MSGPUT("ERROR: WORD " + std::to_string(u.word) + " OF " + record + " (" + value_text(u.value) +
+               ") IS BEYOND THE RANGE OF ITS SINGLE-PRECISION TABLE;");
+    } else {
+        dhs_print("     Value is not a finite number. IDGR:" + name8(name) + " WORD:" + i8(u.word));
+        MSGPUT("ERROR: WORD " + std::to_string(u.word) + " OF " + record + " IS NOT A FINITE NUMBER (" +
+               value_text(u.value) + ");");
+    }
+    MSGPUT("THE RECORD IS NOT STORED.");
+    MSGUSE(2);
+    return u.beyond ? -rc::kAddressableWrite : -rc::kValueNotFinite;
+}
+
 // ---- One record put on the data base ------------------------------------------
 //
 // db_put: find the data group's table (a temporary one is made for a group
@@ -636,10 +693,8 @@ template <class T>
     if (p.nref > 3) return p.fail(-rc::kWrongReferenceCount);
     p.lim = std::min(p.nw, p.cap);
     if (p.lim < 1) return p.fail(-rc::kLongerThanBuffer);
-    if (beyond_table_precision<T>(*p.h, p.values.first(static_cast<std::size_t>(p.lim)))) {
-        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(p.name));
-        return p.fail(-rc::kAddressableWrite);
-    }
+    const Unstorable u = unstorable_word<T>(*p.h, p.nref, p.type, p.values.first(static_cast<std::size_t>(p.lim)), 1);
+    if (u.word > 0) return p.fail(unstorable_refusal(p.name, p.nref > 0 ? p.word(p.type == 3 && p.nref == 1 ? 3 : 2) : 0, u));
     return 0;
 }
 
@@ -1183,9 +1238,13 @@ template <class T>
     }
     p.h = &header_at(p.idx);
     PointerTableHeader& h = *p.h;
-    if (beyond_table_precision<T>(h, values.first(static_cast<std::size_t>(std::min(std::max(nw, 0), p.cap))))) {
-        dhs_print("     Value beyond single precision for the table of IDGR:" + name8(name));
-        return p.fail(-rc::kAddressableWrite);
+    {
+        // The values given are words IPREC on, up to word NW (NW words of a
+        // piece handed on, when NW is below IPREC).
+        const int given = iprec > 1 && nw < iprec ? nw : nw - std::max(iprec, 1) + 1;
+        const auto n = static_cast<std::size_t>(std::clamp(given, 0, p.cap));
+        const Unstorable u = unstorable_word<T>(h, p.nref, p.type, values.first(n), std::max(iprec, 1));
+        if (u.word > 0) return p.fail(unstorable_refusal(name, p.refs[0], u));
     }
     if (extend) {
         for (int k = 0; k < std::min(niref, 3); ++k)
@@ -1432,6 +1491,9 @@ std::size_t plan_piece(RunPlan& plan, std::size_t k, std::size_t count, std::siz
         const std::size_t nw = to - from;
         if (nw < 1 || static_cast<long long>(nw) > plan.maxnw) break;
         const float* const rec = plan.words.data() + from;
+        // A record with a word that is no number goes alone: its put refuses it.
+        const std::size_t numbers = plan.type == 4 ? std::min<std::size_t>(nw, 4) : nw;  // text after its head
+        if (!std::all_of(rec, rec + numbers, [](float v) { return std::isfinite(v); })) break;
         const Word r1 = ref_at < nw ? nint(static_cast<double>(rec[ref_at])) : 0;
         if (plan.temporary) {
             // A temporary table (a work array, no header on the file): the

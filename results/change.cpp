@@ -515,7 +515,7 @@ void CHGMEN(CommandLoopState&) {
     // listed.
     const bool with_top = !list.empty() && !(list.size() == 1 && list[0] == 1);
     const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers, with_top);
-    if (result != 0) mark_run_failed();
+    if (result != 0) fail_command();  // what it renumbered before goes back
     (void)select_file(kWorkingFile);
     int t = 0;
     (void)select_superelement(t);

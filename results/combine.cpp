@@ -477,6 +477,11 @@ std::vector<float> reference_record(const Combination& comb, int internal, std::
 bool put_combination(const Combination& comb, int internal, int selected, std::span<const Registered> basics) {
     const std::vector<float> cmb = combination_record(comb, internal, basics);
     const std::vector<float> ref_rec = reference_record(comb, internal, basics);
+    // Both records say the combination's kind: they are made to agree.
+    if (!combination_kind_agrees(internal, iword(cmb, 3), iword(ref_rec, 6))) {
+        mark_run_failed();
+        return false;
+    }
     for (const auto& [name, rec] : {std::pair<std::string_view, const std::vector<float>*>{"RDRESCMB", &cmb},
                                     std::pair<std::string_view, const std::vector<float>*>{"RDRESREF", &ref_rec}}) {
         const int st = put_record(name, *rec);

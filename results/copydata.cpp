@@ -30,6 +30,7 @@
 #include "resultdata/toolkit.h"
 #include "results/internal/copy.h"
 #include "results/internal/kit.h"
+#include "services/resultcases.h"
 #include "services/services.h"
 
 namespace brx::results {
@@ -539,6 +540,16 @@ int copy_combination(const CopyRun& r, bool overwrite) {
         MSGUSE(2);
         mark_run_failed();
         return kTypeError;
+    }
+    // The case's RDRESREF comes with it: both must give the same kind.
+    {
+        std::vector<float> ref;
+        const int rst = get_record("RDRESREF", skey, ref);
+        if (rst < 0) return copmod_error("GRES73", rst);
+        if (rst == 0 && ref.size() >= 6 && !combination_kind_agrees(r.snumber, iword(r.combination, 3), iword(ref, 6))) {
+            mark_run_failed();
+            return kTypeError;
+        }
     }
     rec.assign(r.combination.begin(), r.combination.end());
     rec[1] = static_cast<float>(r.dnumber);

@@ -52,13 +52,13 @@ void create_command(CommandLoopState& s) {
         if (s.mode == 2) return refuse_protected("       Result-Combinations cannot be defined.");
         return RESCMB(s);
     case kRuvi:
-        if (CRGRIF(1, s) != kCommandDone) s.failed = true;
+        if (CRGRIF(1, s) != kCommandDone) fail_command();
         return;
     case kSeries:
-        if (CRSERI(s) != kCommandDone) s.failed = true;
+        if (CRSERI(s) != kCommandDone) fail_command();
         return;
     case kHydrodynamic:
-        if (CRGRIF(2, s) != kCommandDone) s.failed = true;
+        if (CRGRIF(2, s) != kCommandDone) fail_command();
         return;
     default: return not_in_this_build("CREATE " + std::string(kCreateMenu[static_cast<std::size_t>(chosen - 1)]));
     }

@@ -650,4 +650,93 @@ void RECNUM(std::string_view name, int& nrec, int& istat) {
     RECNUM(name, nrec, highest, istat);
 }
 
+// ---- The kind of a combination ------------------------------------------------------
+
+namespace {
+
+// The whole number in word K (from 1) of WORDS; -1 when the record is
+// shorter or the word is no whole number.
+template <class T>
+int flag_word(std::span<const T> words, std::size_t k) {
+    if (k < 1 || k > words.size()) return -1;
+    const double v = static_cast<double>(words[k - 1]);
+    return std::isfinite(v) && std::fabs(v) < 2.0e9 ? static_cast<int>(std::lround(v)) : -1;
+}
+
+bool complex_flag(int flag) { return flag == 1; }
+std::string_view kind_word(int flag) { return complex_flag(flag) ? "COMPLEX" : "REAL"; }
+
+template <class T>
+void note_kind(std::vector<std::pair<int, int>>& combinations, std::vector<std::pair<int, int>>& cases,
+               std::string_view name, std::span<const T> words) {
+    if (name == "RDRESCMB") {
+        if (const int n = flag_word(words, 2), f = flag_word(words, 3); n >= 1 && f >= 0) combinations.emplace_back(n, f);
+    } else if (name == "RDRESREF") {
+        if (const int n = flag_word(words, 2), f = flag_word(words, 6); n >= 1 && f >= 0) cases.emplace_back(n, f);
+    }
+}
+
+}  // namespace
+
+bool combination_kind_agrees(int internal, int cmb, int ref) {
+    if (complex_flag(cmb) == complex_flag(ref)) return true;
+    MSGPUT("ERROR: COMBINATION $$$$$$ IS " + std::string(kind_word(cmb)) + " BY ITS RDRESCMB (WORD 3 = $$$$$$)");
+    MSGFIN(internal);
+    MSGFIN(cmb);
+    MSGPUT("       BUT " + std::string(kind_word(ref)) + " BY ITS RDRESREF (WORD 6 = $$$$$$).");
+    MSGFIN(ref);
+    MSGUSE(2);
+    return false;
+}
+
+void CombinationKinds::note(std::string_view name, std::span<const double> words) {
+    note_kind(combinations_, cases_, name, words);
+}
+void CombinationKinds::note(std::string_view name, std::span<const float> words) {
+    note_kind(combinations_, cases_, name, words);
+}
+
+bool CombinationKinds::agree() const {
+    if (combinations_.empty()) return true;
+    std::vector<std::pair<int, int>> cases = cases_;
+    std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [n, f] : combinations_) {
+        const auto it = std::lower_bound(cases.begin(), cases.end(), n,
+                                         [](const std::pair<int, int>& c, int v) { return c.first < v; });
+        if (it != cases.end() && it->first == n && !combination_kind_agrees(n, f, it->second)) return false;
+    }
+    return true;
+}
+
+int check_combination_kinds() {
+    std::array<int, 3> range{};
+    int nrec = 0, nref = 0, st = 0;
+    GNRC73("RDRESCMB", nrec, range, nref, st);
+    if (st != 0 || nrec <= 0) return st < 0 ? st : 0;
+    // The combinations walked (a crafted number does not make a count of
+    // numbers), each against the RDRESREF of its number; only the first
+    // words say the kind, so a longer record comes in part (7304).
+    constexpr int kWords = 8;
+    if (const int first = SFIR73("RDRESCMB", 0); first != 0) return first < 0 ? first : 0;
+    std::vector<float> cmb(kWords), ref(kWords);
+    const auto head = [](const std::vector<float>& r, int nw) -> std::span<const float> {
+        return std::span<const float>(r).first(static_cast<std::size_t>(std::clamp(nw, 0, static_cast<int>(r.size()))));
+    };
+    for (;;) {
+        FixedText name(8, "RDRESCMB");
+        int nw = 0, maxnw = kWords, ierr = 0;
+        GREC73_R(name, nw, cmb, maxnw, ierr);
+        if (ierr == rc::kEndOfDataGroup || ierr == rc::kEndOfSuperelement || ierr == rc::kEndOfFile) return 0;
+        if (ierr < 0) return ierr;
+        const int n = flag_word(head(cmb, nw), 2), f = flag_word(head(cmb, nw), 3);
+        if (n < 1 || f < 0) continue;
+        const std::array<int, 1> key = {n};
+        int rnw = 0, rst = 0;
+        GRES73("RDRESREF", rnw, key, 1, ref, kWords, rst);
+        if (rst < 0) return rst;
+        if (rst != 0 && rst != rc::kLongerThanBuffer) continue;
+        if (const int r = flag_word(head(ref, rnw), 6); r >= 0 && !combination_kind_agrees(n, f, r)) return 1;
+    }
+}
+
 }  // namespace brx

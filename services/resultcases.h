@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,5 +126,42 @@ void STOINT(int list, int ires, int& found);
 // NAME "RESET" forgets every count kept.
 void RECNUM(std::string_view name, int& nrec, int& istat);
 void RECNUM(std::string_view name, int& nrec, int& highest, int& istat);
+
+// ---- The kind of a combination ---------------------------------------------------------
+//
+// A combination is real or complex twice over: word 3 of its RDRESCMB
+// (0 real, 1 complex) and word 6 of the RDRESREF of its internal number.
+// TRANSFORM, PRINT and the copies take the kind from one or the other, so
+// the two must agree wherever a combination is put; a file where they do
+// not is refused there, the combination named, and not when a later command
+// meets values of the other kind.
+
+// Combinations and result cases noted as their records pass (a check pass,
+// a copy): the kinds the RDRESCMB and RDRESREF records give.
+class CombinationKinds {
+public:
+    // Record NAME (WORDS from word 1): noted when it is an RDRESCMB or an
+    // RDRESREF long enough to say the kind.
+    void note(std::string_view name, std::span<const double> words);
+    void note(std::string_view name, std::span<const float> words);
+    // Every combination noted against the RDRESREF of its number noted (a
+    // combination whose RDRESREF did not pass is not judged here): false
+    // when one disagrees, reported (severity 2) with the first of them.
+    [[nodiscard]] bool agree() const;
+
+private:
+    std::vector<std::pair<int, int>> combinations_;  // internal number, complex flag
+    std::vector<std::pair<int, int>> cases_;         // internal number, complex flag
+};
+
+// Whether combination INTERNAL, complex flag CMB (RDRESCMB word 3), agrees
+// with the complex flag REF of its RDRESREF (word 6); when it does not,
+// the disagreement is reported (severity 2).
+[[nodiscard]] bool combination_kind_agrees(int internal, int cmb, int ref);
+
+// The combinations of the selected superelement of the current input
+// against its RDRESREF records: 0 when they agree, 1 when one does not
+// (reported), or the negative status of a read (reported).
+[[nodiscard]] int check_combination_kinds();
 
 }  // namespace brx

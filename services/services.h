@@ -156,6 +156,7 @@ struct CommandLoopState {
     int read_unit = 24, write_unit = 25;
     int ansys_unit = 40;
     bool failed = false;     // a command failed or was refused
+    int commands_failed = 0;  // the commands that failed by their own status (fail_command)
     // The first command that failed or was refused, as the command input
     // held it: where ("LINE n OF file") and its line; blank when it was not
     // read from a line (or none failed).
@@ -187,6 +188,11 @@ CommandLoopState& command_loop_state();
 // Marks the run as failed: for a command that reported an error (severity 2)
 // without failing as a whole, so that a batch run still ends with exit code 1.
 void mark_run_failed();
+// The command failed as a whole: its routine answered a failed status
+// (a READ, MERGE or TRANSFORM that did not complete, a renumbering that
+// could not be saved). The run is marked failed as by mark_run_failed, and
+// what the command wrote on the working file goes back at its end.
+void fail_command();
 
 // "ERROR: <what> is not available in this build." (severity 2) and the run
 // marked as failed.

@@ -24,6 +24,12 @@ CommandLoopState& command_loop_state() { return services_state().loop; }
 
 void mark_run_failed() { command_loop_state().failed = true; }
 
+void fail_command() {
+    CommandLoopState& s = command_loop_state();
+    s.failed = true;
+    ++s.commands_failed;
+}
+
 void not_in_this_build(std::string_view what) {
     MSGPUT("ERROR:");
     MSGATX(1, what);

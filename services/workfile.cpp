@@ -308,6 +308,22 @@ bool is_working_file(const std::string& file) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+namespace {
+
+// Whether another session holds FILE (for WRITING: any lock counts, else
+// only a writer's): said, with ANSWER "IN USE". This session's own working
+// file is not held so: it is closed before it opens again.
+[[nodiscard]] bool held_by_another_session(const std::string& file, bool writing, FixedText& answer) {
+    if (is_working_file(file) || !recio::in_use(file, writing)) return false;
+    MSGPUT("THE FILE IS IN USE BY ANOTHER SESSION:");
+    MSGATX(1, file);
+    MSGUSE(2);
+    answer = "IN USE";
+    return true;
+}
+
+}  // namespace
+
 bool working_file_can_open(std::string_view prefix, std::string_view name, std::string_view ext,
                            std::string_view status, FixedText& answer) {
     const bool existing = status == "OLD" || status == "READ";
@@ -325,14 +341,7 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
         }
         // A file another session holds (writes, or is still making) is its
         // own: its head may not be written yet, and it is no empty file.
-        // This session's own working file is closed before it opens again.
-        if (!is_working_file(file) && recio::in_use(file, status == "OLD")) {
-            MSGPUT("THE FILE IS IN USE BY ANOTHER SESSION:");
-            MSGATX(1, file);
-            MSGUSE(2);
-            answer = "IN USE";
-            return false;
-        }
+        if (held_by_another_session(file, status == "OLD", answer)) return false;
         if (::access(file.c_str(), status == "OLD" ? (R_OK | W_OK) : R_OK) != 0) {
             // The cause, as the system gives it (a file that may not be
             // written, a read-only file system).
@@ -371,6 +380,9 @@ bool working_file_can_open(std::string_view prefix, std::string_view name, std::
         return extensions_can_open(file, status == "OLD", answer);
     }
     if (status == "NEW") {
+        // The new file would take the name of one another session holds:
+        // refused before the file in use is closed, as for an existing one.
+        if (std::filesystem::exists(file, ec) && held_by_another_session(file, true, answer)) return false;
         std::filesystem::path dir = std::filesystem::path(file).parent_path();
         if (dir.empty()) dir = ".";
         const bool folder = std::filesystem::is_directory(dir, ec);

@@ -7,9 +7,11 @@
 // leaves the working file as it was before the command, on the disk and in
 // the program (it is closed without writing and opened again), and says so;
 // one that refused its input after it began to write (refuse_file_changes:
-// a READ of a file found bad half way), or whose records name what the
-// working file does not hold, is put back the same way, byte for byte,
-// without a message of its own;
+// a READ of a file found bad half way), whose records name what the
+// working file does not hold, or that failed in any other way after it
+// began to write (its own status said so: a renumbering
+// that could not finish, a TRANSFORM that turned nothing), is put back the
+// same way, byte for byte;
 // a run killed in the middle leaves a side file that the next open plays back.
 #pragma once
 
@@ -30,6 +32,7 @@ struct CommandMark {
     int mode = 0;              // the working-file mode
     int data_read = 0;
     int interrupts = 0;  // the Ctrl-Cs of the run before the command
+    int commands_failed = 0;  // the commands of the run that failed before it
     // The writes to a scratch working file before the command (its write
     // count); -1 when the working file is not a scratch one.
     Word scratch_writes = -1;
@@ -51,7 +54,18 @@ struct CommandMark {
 // does not resolve is reported and the command put back as one that
 // refused its input (a scratch working file, which cannot be put back,
 // has its data taken as not read).
-void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references);
+// FAILED: the command failed (command_failed); what it wrote is put back
+// as a refusal's writes are.
+void end_command(CommandLoopState& s, const CommandMark& mark, bool check_references, bool failed);
+
+// Whether the command failed (S as it left it, MARK as it began): its
+// own status said so (fail_command: a routine that answered a failed
+// status, a renumbering that could not be saved). An error said by a
+// command that went on and stands (a READ whose superelements disagree on
+// their result cases, a SET that ignores one of its requests:
+// mark_run_failed) is not the command's failure; nor is a command that its
+// command input broke off after a step that took effect: it keeps it.
+[[nodiscard]] bool command_failed(const CommandLoopState& s, const CommandMark& mark);
 
 // Whether what command WORD wrote on the working file is checked for its
 // references at its end (S as the command left it): every command's is but

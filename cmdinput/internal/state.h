@@ -127,12 +127,19 @@ struct CommandInputState {
     // The records of the command held, as plan_journal_ahead planned them
     // (journal_command_ahead writes them so); empty when none are planned.
     std::vector<std::string> planned;
+    // The session's mark on the journal (mark_journal): the unit, the byte
+    // it stands at and the line with its end.
+    int mark_unit = -1;
+    std::int64_t mark_at = -1;
+    std::string mark;
 
     // The accepted text (rebuilt command) and the current parameter.
     std::string accepted;           // accepted_length == accepted.size() <= kAcceptedWidth
     int param_start = 0;            // where the current parameter begins in accepted
     int completed_end = -1;         // end of the complete part; -1 none
     std::string param;              // the current parameter without quotes
+    bool param_cut = false;         // the current parameter's journal form did not fit the
+                                    // accepted text: no journal line can hold it
 
     std::vector<std::string> journal_queue;  // at most kJournalQueueLines
 

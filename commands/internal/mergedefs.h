@@ -19,7 +19,10 @@
 //    number past every number in use;
 //  - a point alternative is the same when every point record of it in the
 //    merged file equals the working file's of that alternative and element
-//    (a missing one is added);
+//    (a missing one is added); of an alternative only the point records of
+//    the elements that come with it are taken: those a merged result record
+//    names under it, and those the working file holds (a point record of an
+//    element neither has would name an element that is not there);
 //  - a definition nothing merged names is not merged (said as ever);
 //  - the merged records are renumbered accordingly (result records' words 4
 //    and 5, point records' word 4), so that no merged value stands under
@@ -82,12 +85,18 @@ private:
         bool wide = false;
     };
     [[nodiscard]] int bring_kind(std::size_t k, const std::set<int>& named, DefinitionNumbers& numbers) const;
-    [[nodiscard]] int bring_points(DefinitionNumbers& numbers) const;
+    using Points = std::map<int, std::map<int, Def>>;  // alternative -> element -> record
+    // The point records that come: of the alternatives merged records
+    // name, those of the elements a merged record names under that
+    // alternative or the working file holds. 0, or the failing status.
+    [[nodiscard]] int points_that_come(Points& points) const;
+    [[nodiscard]] int bring_points(const Points& points, DefinitionNumbers& numbers) const;
 
     std::array<std::map<int, Def>, kDefinitionKinds> defs_;
-    std::map<int, std::map<int, Def>> points_;  // alternative -> element -> record
+    Points points_;
     std::array<std::set<int>, kDefinitionKinds> named_;
     std::set<int> alternatives_named_;
+    std::map<int, std::set<int>> elements_named_;  // alternative -> the elements merged records name
 };
 
 }  // namespace brx::commands

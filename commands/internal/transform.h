@@ -12,6 +12,9 @@
 //  - a cylindrical or spherical system whose direction has no length is
 //    refused in the dialogue, as cartesian axes that span no plane are;
 //  - a TRANSFORM that turns the stresses of no element says so and fails;
+//  - a superelement where no element was turned keeps no trace of the
+//    command: no new stress definition, no DATE record; a TRANSFORM that
+//    fails is put back whole at its end (a permanent working file);
 //  - no value is zeroed or dropped: only a definition whose components are
 //    all of one stress tensor is turned; an element whose stresses of a case
 //    hold any other component (a beam's SIGMX, SIGEQU, SIGP1) or no
@@ -22,8 +25,8 @@
 //  - an element whose stress, point or definition record cannot be read is
 //    reported (severity 2) and left as it was in every result case too (its
 //    records are all checked before any is written); the others are
-//    transformed, the command ends with a failed status and the program
-//    goes on;
+//    tried, so that every such element is named, and the command fails
+//    (put back on a permanent working file) and the program goes on;
 //  - ELEMENT-SET takes the members of element records only (GSETMEMB word 4
 //    is 2): the node records of a mixed set are passed over, a set of nodes
 //    alone is refused with its name, and a set without members is said to

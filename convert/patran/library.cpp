@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -499,7 +500,9 @@ int Reader::read_block() {
                 std::replace(t.begin(), t.end(), 'D', 'E');
                 const char* b = t.c_str();
                 const auto [p, ec] = std::from_chars(b + (t[0] == '+' ? 1 : 0), b + t.size(), v);
-                if (ec != std::errc{} || p != b + t.size() || !std::isfinite(v)) {
+                // A value beyond the 4-byte range would be kept as an infinity.
+                if (ec != std::errc{} || p != b + t.size() || !std::isfinite(v) ||
+                    std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
                     MSGPUT("Not REAL number on expected place in STL file.");
                     read_error_lines(last_);
                     return -1;

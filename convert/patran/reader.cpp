@@ -1196,13 +1196,16 @@ void Reader::element_eccentricities(ElementCard& el) {
 // every other element's orientation is said to be neglected.
 void Reader::element_axis(ElementCard& el) {
     if (el.bar && el.config == 1) {
-        std::array<float, 3> l{}, p{};
+        // In double precision: coordinates near the end of the single range
+        // give differences and a cross product beyond it, whose direction
+        // is sound all the same (the unit vector is stored single).
+        std::array<double, 3> l{}, p{};
         for (std::size_t k = 0; k < 3; ++k) {
-            l[k] = el.pos[1][k] - el.pos[0][k];
-            p[k] = f(el.orient[k]) - el.pos[0][k];
+            l[k] = static_cast<double>(el.pos[1][k]) - static_cast<double>(el.pos[0][k]);
+            p[k] = static_cast<double>(f(el.orient[k])) - static_cast<double>(el.pos[0][k]);
         }
-        const float ll = vec::length(l);
-        const float lp = vec::length(p);
+        const double ll = vec::length(l);
+        const double lp = vec::length(p);
         if (ll < 1.0e-6f || lp < 1.0e-6f) {
             if (first_line("Element local coord.system in error", 1)) {
                 MSGPUT("for element number $$$$$$$$");
@@ -1216,9 +1219,9 @@ void Reader::element_axis(ElementCard& el) {
             }
             return;
         }
-        std::array<float, 3> c{};
-        VCROSS(l, p, c);
-        VCNORM(c, 3, el.unit);
+        std::array<double, 3> c = vec::cross(l, p), u{};
+        VCNORM(c, 3, u);
+        for (std::size_t k = 0; k < 3; ++k) el.unit[k] = static_cast<float>(u[k]);
         if (vec::length(el.unit) < 1.0e-6f) {
             if (first_line("Element local coord.system in error", 1)) {
                 MSGPUT("for element number $$$$$$$$");

@@ -192,8 +192,10 @@ void traw_win_input(int mode, std::span<const int, 5> flags, std::span<const flo
 void traw_win_events(int& x, int& y, int& window, int request, int& value);
 // The abort test (Shift+Esc and the "Abort command" box); FLAG 27 for Yes.
 void traw_win_abort_test(int& flag);
-// A graphics window's close box was pressed and the input routine has not
-// reported it yet (it will, with the window-event switch on). The events
+// A graphics window's close box was pressed, or the window was destroyed
+// from outside (another program, the window system), and the input
+// routine has not reported it yet (it will, with the window-event switch
+// on); never once the display is lost. The events
 // already waiting are taken first, as the short pump takes them (keys kept
 // for the input routine).
 [[nodiscard]] bool traw_win_close_pending();

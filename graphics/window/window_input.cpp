@@ -539,9 +539,13 @@ void traw_win_abort_test(int& flag) {
 bool traw_win_close_pending() {
     int x = 0, y = 0, window = 0, value = 0;
     traw_win_events(x, y, window, 0, value);
+    if (window_layer().display_lost) return false;
     for (int n = 1; n <= kMaxWindows; ++n) {
         const WindowRecord* w = window_record(n);
-        if (w != nullptr && w->exists && w->state >= kClosePending) return true;
+        if (w == nullptr) continue;
+        if (w->exists && w->state >= kClosePending) return true;
+        // Destroyed from outside (not released by the program): closed.
+        if (w->in_use && !w->exists) return true;
     }
     return false;
 }

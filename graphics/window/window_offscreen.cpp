@@ -42,9 +42,11 @@
 //                             pressed while the program is busy): a look
 //                             that does not wait finds nothing until then
 // A line that is none of these refuses the script (the open fails and says
-// which line). When the script and the queue are used up, a wait reports
-// a close request for the first window, then the loss of the display, so a
-// scripted run always ends.
+// which line), and so does a line longer than 1 MiB (a device or a binary
+// file is never taken into memory whole) and a folder named as the script.
+// When the script and the queue are used up, a wait reports a close request
+// for the first window, then the loss of the display, so a scripted run
+// always ends.
 //
 // What holds for every PNG written here: it is written beside its place
 // under a temporary name and put in place only when complete; it never
@@ -566,17 +568,50 @@ bool save_png(cairo_surface_t* surface, const std::string& path) {
     return placed;
 }
 
+// The longest line of a script, its end not counted: as the readers of
+// formatted interface files bound theirs.
+constexpr std::size_t kLongestScriptLine = std::size_t{1} << 20;
+
+// The next line of IN into LINE, without its end; false at the end of the
+// file. A line that goes on past kLongestScriptLine is not read further:
+// TOO_LONG.
+bool script_line(std::istream& in, std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    std::streambuf* buf = in.rdbuf();
+    int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) return false;
+    for (; c != std::char_traits<char>::eof() && c != '\n'; c = buf->sbumpc()) {
+        if (line.size() == kLongestScriptLine) {
+            too_long = true;
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
 std::unique_ptr<WindowBackend> make_offscreen_backend(const std::string& script, const std::string& png_dir,
                                                       std::string& reason) {
     std::vector<ScriptItem> items;
     if (!script.empty()) {
-        std::ifstream in(script);
+        if (struct stat st {}; ::stat(script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            reason = "the offscreen script " + script + " is a folder";
+            return nullptr;
+        }
+        std::ifstream in(script, std::ios::binary);
         if (!in) {
             reason = "cannot read the offscreen script " + script;
             return nullptr;
         }
         std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
+        bool too_long = false;
+        for (int number = 1; script_line(in, line, too_long); ++number) {
+            if (too_long) {
+                reason = "offscreen script " + script + " line " + std::to_string(number) + ": longer than " +
+                         std::to_string(kLongestScriptLine) + " bytes";
+                return nullptr;
+            }
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::size_t first = line.find_first_not_of(" \t");
             if (first == std::string::npos || line[first] == '#') continue;

@@ -71,5 +71,37 @@ TEST(Interfaces, NoDisplayRunsTheSameSessionAsTheLineInterface) {
     EXPECT_EQ(std::filesystem::exists(pick.file("w.KIN")), std::filesystem::exists(line.file("w.KIN")));
 }
 
+// An event script that is no script: a folder named as the script, or a
+// device that gives one endless line (/dev/zero). The script is refused at
+// once with a line that says why (a line is read up to 1 MiB, as the
+// interface file readers read theirs), and the session runs as the line
+// interface, as without a display.
+TEST(Interfaces, AnEventScriptThatIsAFolderOrHasNoLineEndIsRefused) {
+    struct Case {
+        const char* what;
+        std::string script;  // "" the folder itself
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder", "", "is a folder"},
+        {"/dev/zero", "/dev/zero", "line 1: longer than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string script = c.script.empty() ? dir.path().string() : c.script;
+        ::setenv("BRENDAX_EVENTS", script.c_str(), 1);
+        const RunResult r = run_brendax({}, dir.path(), "OPEN KIN ' ' w NEW\nEXIT\n");
+        ::unsetenv("BRENDAX_EVENTS");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::size_t at = r.err.find(kNotice);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string notice = r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_NE(notice.find(script), std::string::npos) << notice;
+        EXPECT_NE(notice.find(c.why), std::string::npos) << notice;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("w.KIN"))) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace brx::test

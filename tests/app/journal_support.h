@@ -1,5 +1,6 @@
 // What the interface tests compare a session by: the journal a run leaves in
-// its folder, without the dated lines (two runs differ only there).
+// its folder, without the dated lines and the session's mark (two runs
+// differ only there).
 #pragma once
 
 #include <sstream>
@@ -9,12 +10,12 @@
 
 namespace brx::test {
 
-// The journal without its dated lines.
+// The journal without its dated lines and its session mark.
 inline std::string undated(const std::string& journal) {
     std::istringstream in(journal);
     std::string out, line;
     while (std::getline(in, line))
-        if (line.find("DATE:") == std::string::npos) out += line + "\n";
+        if (line.find("DATE:") == std::string::npos && !line.starts_with("%% SESSION MARK: ")) out += line + "\n";
     return out;
 }
 

@@ -217,6 +217,52 @@ TEST(JournalReplay, ALongCommandReplaysAsTheSameCommandWhateverItsNameHolds) {
     }
 }
 
+// A file name whose journal form (in quotes, each quote doubled) takes 508
+// characters fits a journal line: taken, and the replay in a fresh folder
+// reads it back exactly. One of 509 does not: a line read back ends a
+// token, so no record could go on with it; it is refused at its line with
+// a message, never journaled cut (a cut name read back would take the rest
+// of the line into it), and the replay runs to its end.
+TEST(JournalReplay, ANameTooLongForAJournalLineIsRefusedAndNeverJournaledCut) {
+    struct Case {
+        std::string folder;  // made in the folder; 252 quotes after its letters
+        bool taken;
+    };
+    const Case cases[] = {{"x" + std::string(252, '\''), true}, {"xy" + std::string(252, '\''), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.size());
+        std::string quoted = "'";
+        for (const char ch : c.folder + "/") quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        quoted += "'";
+        ASSERT_EQ(quoted.size(), c.taken ? 508u : 509u);
+        const auto folder_made = [&c](const TempDir& d) {
+            write_kif(d.file("model.KIF"), model());
+            fs::create_directory(d.path() / c.folder);
+        };
+        TempDir session;
+        folder_made(session);
+        write_file(session.file("job.txt"),
+                   "READ KIF-FORMATTED ' ' model ALL\nWRITE KIF-FORMATTED\n" + quoted + "\nout ALL\n");
+        const RunResult r = run_brendax({"-L", "job.txt", "/FORCED-EXIT"}, session.path());
+        EXPECT_EQ(r.exit_code, c.taken ? 0 : 1) << r.out;
+        EXPECT_EQ(contains(r.out, "THE ANSWER IS TOO LONG FOR A JOURNAL LINE"), !c.taken) << r.out;
+        EXPECT_EQ(fs::exists(session.path() / c.folder / "out.KIF"), c.taken) << r.out;
+        const std::string journal = read_file(session.file("BRENDAX.JNL"));
+        for (const std::string& line : lines_of(journal)) EXPECT_LE(line.size(), 512u) << line;
+
+        TempDir replay;
+        folder_made(replay);
+        write_file(replay.file("session.jnl"), journal);
+        const RunResult again = run_brendax({"-L", "session.jnl", "/FORCED-EXIT"}, replay.path());
+        EXPECT_EQ(again.exit_code, 0) << again.out << "\n" << journal;
+        EXPECT_EQ(files_made(replay.path()), files_made(session.path())) << again.out << "\n" << journal;
+        if (c.taken) {
+            EXPECT_EQ(records_but_dates((replay.path() / c.folder / "out.KIF").string()),
+                      records_but_dates((session.path() / c.folder / "out.KIF").string()));
+        }
+    }
+}
+
 // Ctrl-C is taken by the main thread, whose abort tests look for it: every
 // other thread of a session (the working file's writer, a reader's
 // read-ahead) blocks SIGINT. Taken by a helper thread, the handler could
@@ -499,6 +545,28 @@ TEST(MessageLog, WhenTheLogCannotBeWrittenTheEndOfTheRunStillReachesTheTerminal)
     EXPECT_TRUE(contains(r.err, "BRENDAX.MLG CANNOT BE WRITTEN")) << r.err;
     EXPECT_TRUE(contains(r.err, "NO SPACE LEFT ON DEVICE")) << r.err;
     EXPECT_TRUE(fs::exists(dir.file("out.KIF")));
+}
+
+// ---- A journal that cannot be closed ---------------------------------------------------------------
+
+// The disk fills as the journal's last lines go out at the end of the run
+// (every write of it fails from the second on: the lines of its start
+// stand): the run's last message names the journal and says why, and the
+// run ends with 1.
+TEST(JournalClose, AJournalThatCannotBeClosedIsNamedAtTheEnd) {
+    if (strace_binary().empty()) GTEST_SKIP() << "strace is not installed: no write of the journal can be made to fail";
+    TempDir dir;
+    write_file(dir.file("job.jnl"), " EXIT\n");
+    const RunResult r = run_brendax({"-L", "job.jnl", "/FORCED-EXIT", "/NAME=full"}, dir.path(), {},
+                                    traced({"-f", "-qq", "-o", "/dev/null", "-P", dir.file("full.JNL"), "-e",
+                                            "inject=write,pwrite64,writev,pwritev:error=ENOSPC:when=2+"}));
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::size_t last = r.out.rfind("A FILE COULD NOT BE CLOSED:");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    const std::string end = r.out.substr(last);
+    EXPECT_TRUE(contains(end.substr(0, end.find('\n')), "full.JNL")) << end;
+    EXPECT_TRUE(contains(end, "NO SPACE LEFT ON DEVICE")) << end;
+    EXPECT_TRUE(contains(end, "EXIT CODE   1")) << end;
 }
 
 // ---- TRANSFORM without room ---------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // written as PNG after every delivered line (BRENDAX_PNG_DIR). A session
 // typed at the prompt line leaves the same journal and working file as the
 // same session typed with -L; Ctrl+C gives the abort line, and a window
-// closed mid-command ends the input as the end of a file does.
+// closed (or destroyed) mid-command is answered and ends the session.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -283,28 +283,33 @@ TEST(OffscreenSession, ShiftEscWhileAReadRunsStopsItAfterYes) {
     }
 }
 
-// The window closed while a READ of a large file runs: answered at once (a
+// The window closed while a READ of a large file runs (its close box
+// pressed, or the window destroyed from outside): answered at once (a
 // message, and the "Abort command" box), and the session ends after the
 // READ with exit code 1 and a last message that says why. Yes stops the
 // READ (the working file as the OPEN left it), No lets it finish.
 TEST(OffscreenSession, WindowClosedWhileAReadRunsIsAnsweredAndEndsTheSession) {
     for (const bool yes : {true, false}) {
-        TempDir pick, line;
-        write_kif(pick.file("big.KIF"), chain_model(250000));
-        const std::string script = typed({"OPEN KIN ' ' w NEW", "READ KIF-FORMATTED ' ' big"}) + "wait 1\n" +
-                                   (yes ? "answer yes\n" : "answer no\n") + "close\n" + typed({"EXIT"});
-        const RunResult a = run_offscreen(pick, script);
-        EXPECT_EQ(a.exit_code, 1) << yes << a.out;
-        EXPECT_NE(a.err.find("Abort command: The window was closed: the session ends after this command."),
-                  std::string::npos)
-            << yes << a.err;
-        const std::string log = read_file(pick.file("BRENDAX.MLG"));
-        EXPECT_NE(log.find("THE WINDOW WAS CLOSED: THE SESSION ENDS AFTER THIS COMMAND."), std::string::npos) << log;
-        EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT:"), std::string::npos) << log;
-        EXPECT_EQ(log.find("WHICH WAS ABORTED") != std::string::npos, yes) << log;
-        const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n", at_a_terminal());
-        ASSERT_EQ(b.exit_code, 0) << b.out;
-        EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
+        for (const char* closed : {"close", "destroy"}) {
+            SCOPED_TRACE(closed);
+            TempDir pick, line;
+            write_kif(pick.file("big.KIF"), chain_model(250000));
+            const std::string script = typed({"OPEN KIN ' ' w NEW", "READ KIF-FORMATTED ' ' big"}) + "wait 1\n" +
+                                       (yes ? "answer yes\n" : "answer no\n") + closed + "\n" + typed({"EXIT"});
+            const RunResult a = run_offscreen(pick, script);
+            EXPECT_EQ(a.exit_code, 1) << yes << a.out;
+            EXPECT_NE(a.err.find("Abort command: The window was closed: the session ends after this command."),
+                      std::string::npos)
+                << yes << a.err;
+            const std::string log = read_file(pick.file("BRENDAX.MLG"));
+            EXPECT_NE(log.find("THE WINDOW WAS CLOSED: THE SESSION ENDS AFTER THIS COMMAND."), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT:"), std::string::npos) << log;
+            EXPECT_EQ(log.find("WHICH WAS ABORTED") != std::string::npos, yes) << log;
+            const RunResult b = run_brendax({"-L"}, line.path(), "OPEN KIN ' ' w NEW\nEXIT\n", at_a_terminal());
+            ASSERT_EQ(b.exit_code, 0) << b.out;
+            EXPECT_EQ(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN")), yes) << yes;
+        }
     }
 }
 

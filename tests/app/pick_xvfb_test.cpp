@@ -101,6 +101,7 @@ public:
         return !wm_ || wm_->running();
     }
     const std::string& display() const { return x_.display(); }
+    long main_window() const { return main_; }
     Child& program() { return program_; }
     std::string output() const { return fs::exists(out_) ? read_file(out_) : std::string(); }
 
@@ -245,15 +246,15 @@ bool tools_missing(std::string& why) {
     return false;
 }
 
-// The journal or log without its date and time lines and the names of the
-// run's scratch files.
+// The journal or log without its date and time lines, the journal's
+// session mark and the names of the run's scratch files.
 std::string comparable(const std::string& text) {
     std::istringstream in(text);
     std::string out, line;
     while (std::getline(in, line)) {
         if (line.find("DATE") != std::string::npos || line.find("TIME") != std::string::npos ||
-            line.find("Access time") != std::string::npos ||
-            line.find("Direct file opened") != std::string::npos)
+            line.find("Access time") != std::string::npos || line.find("Direct file opened") != std::string::npos ||
+            line.starts_with("%% SESSION MARK: "))
             continue;
         out += line + "\n";
     }
@@ -301,6 +302,15 @@ std::vector<KifRec> small_model() {
     for (int k = 1; k <= 4; ++k) m.push_back({"GNODE", {float(k), float(k), 6, 0}});
     for (int k = 1; k <= 4; ++k) m.push_back({"GCOORD", {float(k), 0.5f * float(k), 0, 0}});
     return m;
+}
+
+// RUN at its main prompt with a new working file w.KIN open, as typed.
+void open_new_working_file(PickRun& run) {
+    ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
+    ASSERT_TRUE(run.find_windows()) << run.output();
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
+    ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
+    ASSERT_TRUE(run.wait_prompt()) << run.output();
 }
 
 class PickXvfb : public ::testing::Test {
@@ -419,11 +429,7 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYesAndEnterLetsItFinish) {
         TempDir pick, line;
         write_kif(pick.file("big.KIF"), chain_model(60000));
         PickRun run(pick.path());
-        ASSERT_TRUE(run.has_display()) << "Xvfb did not start";
-        ASSERT_TRUE(run.find_windows()) << run.output();
-        ASSERT_TRUE(run.wait_prompt()) << run.output();
-        ASSERT_TRUE(run.type("OPEN KIN ' ' w NEW"));
-        ASSERT_TRUE(run.wait_prompt()) << run.output();
+        ASSERT_NO_FATAL_FAILURE(open_new_working_file(run));
         // Shift+Esc goes with the Return that starts the reading of the file.
         ASSERT_TRUE(run.type_then_keys("READ KIF-FORMATTED ' ' big", {"shift+Escape"}));
         const long box = run.window_named("^Abort command$", scaled(3000));
@@ -457,6 +463,34 @@ TEST_F(PickXvfb, ShiftEscDuringALongReadStopsItAfterYesAndEnterLetsItFinish) {
         EXPECT_EQ(fs::file_size(pick.file("w.KIN")), fs::file_size(line.file("w.KIN")));
         EXPECT_TRUE(read_file(pick.file("w.KIN")) == read_file(line.file("w.KIN"))) << "the working files differ";
     }
+}
+
+// The graphics window destroyed by another program (xdotool windowclose
+// destroys it on the server) while a READ of a large file runs: answered as
+// its close box is, at once: the "Abort command" box comes up, its Yes
+// (Alt+Y) stops the READ, and the session ends after it with exit code 1
+// and a last message that says why.
+TEST_F(PickXvfb, WindowDestroyedFromOutsideDuringAReadGivesTheAbortBox) {
+    TempDir pick;
+    write_kif(pick.file("big.KIF"), chain_model(250000));
+    PickRun run(pick.path());
+    ASSERT_NO_FATAL_FAILURE(open_new_working_file(run));
+    // The window goes with the Return that starts the READ (one xdotool
+    // run: the READ has not come to its next question).
+    ASSERT_TRUE(xdotool(run.display(), {"type", "--delay", "2", "READ KIF-FORMATTED ' ' big"}));
+    ASSERT_TRUE(xdotool(run.display(), {"key", "Return", "windowclose", std::to_string(run.main_window())}));
+    const long box = run.window_named("^Abort command$", scaled(5000));
+    ASSERT_NE(box, 0) << "no Abort command box\n" << run.output();
+    ASSERT_TRUE(xdotool(run.display(), {"windowfocus", "--sync", std::to_string(box)}));
+    ASSERT_TRUE(run.key("alt+y"));
+    const std::optional<int> code = run.program().wait_for(scaled(20000));
+    ASSERT_TRUE(code.has_value()) << "the session did not end\n" << run.output();
+    EXPECT_EQ(*code, 1) << run.output();
+    const std::string log = read_file(pick.file("BRENDAX.MLG"));
+    EXPECT_NE(log.find("THE WINDOW WAS CLOSED: THE SESSION ENDS AFTER THIS COMMAND."), std::string::npos) << log;
+    EXPECT_NE(log.find("BY CONTROL-C OR <SHIFT><ESC>"), std::string::npos) << log;
+    EXPECT_NE(log.find("THE SESSION ENDED WITHOUT EXIT:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("TERMINATED BY END-OF-FILE"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -695,9 +695,10 @@ TEST(Transform, PointOnTheAxisMarksTheRun) {
     EXPECT_TRUE(has(r.out, "RUN ENDED WITH A FAILED OR REFUSED COMMAND.")) << r.out;
 }
 
-// One odd element is reported and left as it was; the others are
-// transformed and the run ends non-zero. A cartesian system with x' on Y
-// and y' toward X exchanges SIGXX and SIGYY.
+// One odd element is reported (its stresses are left as they were) and the
+// run ends non-zero: the command failed, so the working file is put back
+// as it was, the other elements untransformed too. (A cartesian system
+// with x' on Y and y' toward X would exchange SIGXX and SIGYY.)
 TEST(Transform, OddElementIsReportedAndSkipped) {
     TempDir dir;
     // Element 3's stresses of case 2 hold two values: read as those of a
@@ -712,12 +713,12 @@ TEST(Transform, OddElementIsReportedAndSkipped) {
     EXPECT_TRUE(has(r.out, "     1 ELEMENT(S) LEFT AS THEY WERE IN EVERY RESULTCASE:")) << r.out;
     EXPECT_TRUE(has(r.out, "     1 WITH STRESS VALUES THAT DO NOT MATCH THEIR STRESS POINTS,")) << r.out;
     EXPECT_TRUE(has(r.out, "INTERNAL ELEMENTS: 3\n")) << r.out;
-    // The count says what turned: the two sound elements, not the odd one.
-    EXPECT_TRUE(has(r.out, "       2 ELEMENT(S) TRANSFORMED IN      1 SUPERELEMENT(S).")) << r.out;
+    EXPECT_TRUE(has(r.out, "THE WORKING FILE IS LEFT AS IT WAS BEFORE THE COMMAND:")) << r.out;
     const auto recs = read_kif(dir.file("out.KIF"));
     const Read s = stress_of(recs, 1, 2);
-    EXPECT_EQ(s.word(5), 96);
-    expect_values(s, {20, 10, 30, 5, 0, 0}, "solid, cartesian");
+    EXPECT_EQ(s.word(5), 1);
+    expect_values(s, {10, 20, 30, 5, 0, 0}, "solid, as it was");
+    EXPECT_TRUE(named(recs, "DATE").empty());
     // Its first case was sound, but the element is left whole as it was.
     const Read odd = stress_of(recs, 1, 3);
     EXPECT_EQ(odd.word(4), 1);
@@ -822,9 +823,10 @@ TEST(Transform, SetsOfNodesAndEmptySetsTransformNothing) {
     }
 }
 
-// An element whose stresses of one case cannot be turned is left as it was
-// in every case, the cases before it included, and reported: a definition
-// without components, and one that is not there (its status shown whole).
+// An element whose stresses of one case cannot be turned is reported: a
+// definition without components, and one that is not there (its status
+// shown whole). The command fails, and the working file is put back as it
+// was, the shell untransformed too.
 TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
     struct Case {
         const char* what;
@@ -852,8 +854,9 @@ TEST(Transform, ElementWithAnUnusableDefinitionIsLeftWhole) {
         EXPECT_EQ(stress_of(recs, 1, 2).word(5), 1) << c.what;
         expect_values(stress_of(recs, 1, 2), {10, 20, 30, 5, 0, 0}, c.what);
         EXPECT_EQ(stress_of(recs, 2, 2).word(5), c.definition) << c.what;
-        // The shell is transformed.
-        expect_values(stress_of(recs, 1, 1), {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, c.what);
+        // The shell too is as it was.
+        EXPECT_EQ(stress_of(recs, 1, 1).word(5), 1) << c.what;
+        expect_values(stress_of(recs, 1, 1), {10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}, c.what);
     }
 }
 
@@ -1102,11 +1105,11 @@ TEST(Transform, SurfaceLoadsWithoutResultCasesWhenSelected) {
         EXPECT_TRUE(has(r.out, "NO ELEMENT WAS TRANSFORMED")) << c.what << r.out;
         EXPECT_TRUE(has(r.out, "... NO RESULTS FOUND.")) << c.what << r.out;
         EXPECT_EQ(has(r.out, "------ TRANSFORMATION -------------"), c.transformed) << c.what << r.out;
-        const auto defs = named(read_kif(dir.file("out.KIF")), "RDSTRESS");
-        EXPECT_EQ(defs.size(), c.transformed ? 2u : 1u) << c.what;
-        if (c.transformed && defs.size() == 2) {
-            EXPECT_EQ(defs[1].word(2), 97) << c.what;
-        }
+        // A TRANSFORM that fails leaves the working file as it found it (a
+        // scratch one too): no new definition, no DATE record of its own.
+        const auto out = read_kif(dir.file("out.KIF"));
+        EXPECT_EQ(named(out, "RDSTRESS").size(), 1u) << c.what << r.out;
+        EXPECT_TRUE(named(out, "DATE").empty()) << c.what;
     }
 }
 
@@ -1166,7 +1169,8 @@ TEST(Transform, ElementTypeAndNodeCountChecks) {
 // nothing is zeroed or dropped. Element 3, a beam: SIGMX, SIGBYX, SIGBZX,
 // TAUTXY (50 80 -30 12); element 4: SIGEQU and SIGP1-3; element 5 the six
 // components and SIGEQU beside them; element 6 values of three points where
-// its point record holds two. The shell (element 1) is transformed.
+// its point record holds two. The command fails, so the shell (element 1),
+// which it turned, is put back as it was with the rest.
 TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
     TempDir dir;
     auto m = cylinder(false);
@@ -1205,8 +1209,8 @@ TEST(Transform, StressesThatAreNoTensorAreLeftAsTheyWere) {
         for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(s.w[k], v[k], 1e-4) << "element " << v[2] << " word " << k;
     }
     const Read shell = stress_of(recs, 1, 1);
-    EXPECT_EQ(shell.word(5), 97);
-    expect_values(shell, {10, 20, 30, 5, 0, 0, 20, 10, 30, -5, 0, 0}, "shell");
+    EXPECT_EQ(shell.word(5), 1);
+    expect_values(shell, {10, 20, 30, 5, 0, 0, 10, 20, 30, 5, 0, 0}, "shell");
 }
 
 // A set of node and element records (as READ PATRAN makes them): only the

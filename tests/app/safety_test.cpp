@@ -798,14 +798,15 @@ TEST(NoSilentLoss, AFolderInPlaceOfANewWorkingFileIsKept) {
 }
 
 // A NUL byte would end the name where the system reads it: "o<NUL>x" would
-// write "o". Such a name is refused.
+// write "o". Such a name is refused (its line holds a character no command
+// line can hold).
 TEST(BadInput, AFileNameWithANulByteIsRefused) {
     TempDir dir;
     write_kif(dir.file("model.KIF"), small_model());
     const RunResult r = run_job(
         dir, std::string(" READ KIF-FORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' o") + '\0' + "x ALL\n EXIT\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_TRUE(has(r.out, "NUL BYTE")) << r.out;
+    EXPECT_TRUE(has(r.out, "A CHARACTER THAT CANNOT BE TAKEN (U+0000)")) << r.out;
     EXPECT_FALSE(fs::exists(dir.file("o.KIF")));
     EXPECT_FALSE(fs::exists(dir.file("o")));
 }

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/cmdinput/session.h"
+#include "tests/support/kif_records.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
@@ -268,6 +272,79 @@ TEST(Session, StartCommandFileNameTakesTheJournalExtensionOnlyWithoutADot) {
         const RunResult r = run_brendax({"/FORCED-EXIT", std::string("/COMMAND=") + c.given}, dir.path());
         EXPECT_EQ(r.exit_code, 0) << c.given << r.out;
         EXPECT_TRUE(std::filesystem::exists(dir.file("made.KIN"))) << c.given << r.out;
+    }
+}
+
+// The note a READ into a scratch working file prints names the command
+// that makes a permanent one: that line, typed as it is printed, makes it.
+TEST(Session, TheLineTheReadNoteGivesWorksAsTyped) {
+    TempDir dir;
+    write_kif(dir.file("m.KIF"), chain_model(3));
+    const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(), "READ KIF-FORMATTED ' ' m ALL\nEXIT\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::size_t note = r.out.find("TO CREATE A PERMANENT WORKING FILE, USE COMMAND\n");
+    ASSERT_NE(note, std::string::npos) << r.out;
+    const std::size_t from = r.out.find_first_not_of(' ', r.out.find('\n', note) + 1);
+    const std::string line = r.out.substr(from, r.out.find('\n', from) - from);
+
+    TempDir fresh;
+    write_kif(fresh.file("m.KIF"), chain_model(3));
+    write_file(fresh.file("job.txt"), line + "\nREAD KIF-FORMATTED ' ' m ALL\nWRITE KIF-FORMATTED ' ' out ALL\n");
+    const RunResult typed = run_brendax({"-L", "job.txt", "/FORCED-EXIT"}, fresh.path());
+    EXPECT_EQ(typed.exit_code, 0) << line << "\n" << typed.out;
+    EXPECT_FALSE(has(typed.out, "CREATING A SCRATCH WORKING FILE")) << line << "\n" << typed.out;
+    EXPECT_TRUE(std::filesystem::exists(fresh.file("out.KIF"))) << line << "\n" << typed.out;
+    const std::vector<std::string> journal = command_lines(fresh.file("BRENDAX.JNL"));
+    ASSERT_FALSE(journal.empty());
+    EXPECT_TRUE(journal.front().starts_with(" OPEN KIN-DIRECT-ACCESS")) << journal.front();
+    bool permanent = false;
+    for (const auto& e : std::filesystem::directory_iterator(fresh.path()))
+        permanent = permanent || e.path().extension() == ".KIN";
+    EXPECT_TRUE(permanent) << line << "\n" << typed.out;
+}
+
+// An OPEN NEW refused after the working file in use was closed (its name
+// in use by another session; the file that would take it not made) leaves
+// the session on a scratch working file, as a refused OPEN OLD leaves it on
+// the one it had: the READ and the WRITE after it work.
+TEST(Session, ARefusedOpenNewLeavesTheSessionOnAScratchWorkingFile) {
+    struct Case {
+        const char* what;
+        bool locked;                      // another session holds work.KIN
+        std::vector<std::string> strace;  // else the link that gives the new file its name fails
+        const char* message;
+    };
+    const Case cases[] = {
+        {"in use", true, {}, "FILE NOT OPENED, STATUS= IN USE"},
+        {"not made",
+         false,
+         {"-f", "-qq", "-o", "/dev/null", "-P", "work.KIN", "-e", "trace=link", "-e", "inject=link:error=EIO"},
+         "A NEW SCRATCH WORKING FILE IS OPEN."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.strace.empty() && strace_binary().empty()) GTEST_SKIP() << "strace is not installed";
+        TempDir dir;
+        write_kif(dir.file("m.KIF"), chain_model(3));
+        write_file(dir.file("job.txt"),
+                   " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n"
+                   " WRITE KIF-FORMATTED ' ' out ALL\n");
+        int fd = -1;
+        if (c.locked) {
+            write_file(dir.file("work.KIN"), "");
+            fd = ::open(dir.file("work.KIN").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        const std::vector<std::string> args = {"-L", "job.txt", "/FORCED-EXIT"};
+        const RunResult r =
+            c.strace.empty() ? run_brendax(args, dir.path()) : run_brendax(args, dir.path(), {}, traced(c.strace));
+        if (fd >= 0) ::close(fd);
+        EXPECT_EQ(r.exit_code, 1) << r.out;  // the OPEN failed
+        EXPECT_TRUE(has(r.out, c.message)) << r.out;
+        EXPECT_FALSE(has(r.out, "CSEL73")) << r.out;
+        EXPECT_TRUE(has(r.out, "FIRST FAILED COMMAND, AT LINE 1 OF")) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out.KIF"))) << r.out;
     }
 }
 

@@ -737,9 +737,10 @@ TEST(SideFile, AHalfWrittenFileWithoutItsSideFileIsNeverOpenedAsGood) {
 
 // ---- A failed sync ------------------------------------------------------------------------
 
-// The jobs of the sync tests: a TRANSFORM and a COPY of a result case on the
-// working file (their superelements saved, with the file's pages put on
-// the disk, on the way) after the commands that set them up.
+// The jobs of the sync tests: a result combination created and a COPY of a
+// result case on the working file (their superelements saved, with the
+// file's pages put on the disk, on the way) after the commands that set
+// them up.
 struct SyncJob {
     const char* what;
     std::string setup;         // the commands before
@@ -747,7 +748,6 @@ struct SyncJob {
     std::string command_word;  // its words, as journaled
 };
 
-const std::string kTransform = " TRANSFORM CYLINDRICAL 0 0 0 Z-AXIS END\n";
 const std::string kCopySetup = " SET COPY SOURCE-FILE ' ' source END\n SET COPY RESULTCASES 20 1 0 25 1 0 END END\n";
 
 void fill_with_source(const TempDir& dir) {
@@ -787,7 +787,7 @@ std::vector<int> moments(int opening, int all) {
 TEST(SideFile, AFailedSyncFailsTheCommandAndTheRun) {
     if (!strace_usable()) GTEST_SKIP() << kNoStrace;
     const Prepared& p = prepared();
-    const SyncJob jobs[] = {{"TRANSFORM", kOpen, kTransform, "TRANSFORM"},
+    const SyncJob jobs[] = {{"CREATE", kOpen, kCombine, "CREATE RESULT-COMBINATION"},
                             {"COPY", kOpen + kCopySetup, " COPY ALL RESULTS\n", "COPY ALL"}};
     for (const SyncJob& job : jobs) {
         for (const bool side : {false, true}) {
@@ -2092,6 +2092,36 @@ TEST(ExtensionSideFile, AChainKilledInItsCommitAndMovedIsTheSameChainWhereItIsNo
     EXPECT_GT(copies, 0) << "no kill left a side file to copy";
 }
 
+// The folder DIR and the side files' names, as the program names them (the
+// side files of SIDES), for strace's -P.
+std::vector<std::string> folder_and_sides(const fs::path& dir, const std::vector<std::string>& sides) {
+    std::vector<std::string> w = {"-P", fs::canonical(dir).string()};
+    for (const std::string& side : sides) w.insert(w.end(), {"-P", side, "-P", side + "-new"});
+    return w;
+}
+
+// The syncs (fsync, counted from 1) of what WATCH names, when the job
+// COMMANDS runs in DIR, that come right after a side file is CALL-ed
+// ("rename": takes its name; "unlink": is removed).
+std::vector<int> folder_syncs_after(const fs::path& dir, const std::string& commands,
+                                    const std::vector<std::string>& watch, const std::string& call) {
+    const std::string trace = (dir / "trace.txt").string();
+    std::vector<std::string> spec = {"-o", trace, "-e", "trace=" + call + ",fsync"};
+    spec.insert(spec.end(), watch.begin(), watch.end());
+    EXPECT_TRUE(session(dir, commands, "count", spec).ended);
+    std::vector<int> after;
+    int syncs = 0;
+    bool called = false;
+    for (const std::string& l : read_lines(trace)) {
+        if (has(l, call + "(") && has(l, ".brx-undo\")")) called = true;
+        if (!has(l, "fsync(")) continue;
+        ++syncs;
+        if (called) after.push_back(syncs);
+        called = false;
+    }
+    return after;
+}
+
 // A sync of the folder that fails as the side file of a working file, or of
 // its extension file, takes its name there (the entry on the disk before
 // the file is touched) fails the command as every other failed sync does:
@@ -2101,32 +2131,14 @@ TEST(ExtensionSideFile, AFailedSyncOfTheFolderAsASideFileTakesItsNameFailsTheCom
     if (!strace_usable()) GTEST_SKIP() << kNoStrace;
     const PreparedChain& p = prepared_chain();
     const std::string job = kOpen + kChange;
-    // The folder and the side files' names, as the program names them.
     const auto watch = [](const fs::path& d) {
-        std::vector<std::string> w = {"-P", fs::canonical(d).string()};
-        for (const char* side : {".work.KIN.brx-undo", ".more.KIN2.brx-undo"})
-            w.insert(w.end(), {"-P", side, "-P", std::string(side) + "-new"});
-        return w;
+        return folder_and_sides(d, {".work.KIN.brx-undo", ".more.KIN2.brx-undo"});
     };
     // The syncs of the folder that come right after a side file took its name.
     TempDir count;
     fill_chain(count.path());
-    const std::string trace = count.file("trace.txt");
-    std::vector<std::string> spec = {"-o", trace, "-e", "trace=rename,fsync"};
-    const std::vector<std::string> w = watch(count.path());
-    spec.insert(spec.end(), w.begin(), w.end());
-    ASSERT_TRUE(session(count.path(), job, "count", spec).ended);
-    std::vector<int> after_rename;
-    int syncs = 0;
-    bool renamed = false;
-    for (const std::string& l : read_lines(trace)) {
-        if (has(l, "rename(") && has(l, ".brx-undo\")")) renamed = true;
-        if (!has(l, "fsync(")) continue;
-        ++syncs;
-        if (renamed) after_rename.push_back(syncs);
-        renamed = false;
-    }
-    ASSERT_GE(after_rename.size(), 2u) << read_file(trace);
+    const std::vector<int> after_rename = folder_syncs_after(count.path(), job, watch(count.path()), "rename");
+    ASSERT_GE(after_rename.size(), 2u) << read_file(count.file("trace.txt"));
     for (const int when : after_rename) {
         SCOPED_TRACE("fsync " + std::to_string(when));
         TempDir dir;
@@ -2139,6 +2151,80 @@ TEST(ExtensionSideFile, AFailedSyncOfTheFolderAsASideFileTakesItsNameFailsTheCom
         EXPECT_FALSE(fs::exists(dir.file(".more.KIN2.brx-undo")));
         EXPECT_TRUE(live_lines(read_file(dir.file("journal.JNL")), " CHANGE RESULTCASE-NUMBER").empty());
         EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+    }
+}
+
+// ---- The end of a side file ---------------------------------------------------------------
+
+// A sync of the folder that fails as a command's side file is removed, once
+// the command stands (its side file said so): the error is not passed over.
+// The change stands, and the journal holds the command as done; the run
+// says what failed on which folder, and ends with 1. No side file is left.
+TEST(SideFile, AFailedSyncOfTheFolderAsASideFileIsRemovedFailsTheRun) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    const auto watch = [](const fs::path& d) { return folder_and_sides(d, {".work.KIN.brx-undo"}); };
+    TempDir count;
+    fill(count);
+    const std::vector<int> after_unlink = folder_syncs_after(count.path(), job, watch(count.path()), "unlink");
+    ASSERT_FALSE(after_unlink.empty()) << read_file(count.file("trace.txt"));
+    // The last: the CHANGE's own side file.
+    const int when = after_unlink.back();
+    TempDir dir;
+    fill(dir);
+    const Ran r = sync_failed_at(dir.path(), job, watch(dir.path()), when);
+    ASSERT_TRUE(r.ended) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "THE COMMAND'S CHANGES STAND")) << r.out;
+    EXPECT_TRUE(has(r.out, "THE FOLDER COULD NOT BE PUT ON THE DISK (INPUT/OUTPUT ERROR):")) << r.out;
+    EXPECT_FALSE(fs::exists(side_of(dir.path())));
+    EXPECT_EQ(live_lines(read_file(dir.file("journal.JNL")), " CHANGE RESULTCASE-NUMBER").size(), 1u);
+    EXPECT_EQ(difference(state_of(dir.path()), p.changed), "");
+}
+
+// ---- The journal a side file names ------------------------------------------------------
+
+// A run killed in the commit of a CHANGE, before its side file says the
+// change stands, leaves the CHANGE in the journal as done: the next open
+// puts the working file back and makes the CHANGE a comment there. So it
+// does when the journal was put in its place as a copy of itself meanwhile
+// (an editor's save, a restore: another inode, the same bytes), which the
+// journal's session mark tells; and a replay gives the file. A journal that
+// is gone is said: kept elsewhere, it holds the CHANGE as done.
+TEST(SideFile, AJournalPutBackAsACopyOfItselfIsStillTheJournal) {
+    if (!strace_usable()) GTEST_SKIP() << kNoStrace;
+    const Prepared& p = prepared();
+    const std::string job = kOpen + kChange;
+    TempDir count;
+    fill(count);
+    // The last write of the side file: the mark that the CHANGE stands.
+    const int settle = calls_in(count.path(), job, watched(count.path(), true), {"pwrite64"})["pwrite64"];
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "a copy of the journal in its place" : "no journal");
+        TempDir dir;
+        fill(dir);
+        const Ran r = killed_at(dir.path(), job, watched(dir.path(), true), "pwrite64", settle);
+        ASSERT_TRUE(r.ended) << r.out;
+        ASSERT_TRUE(fs::exists(side_of(dir.path())));
+        const std::string journal = read_file(dir.file("journal.JNL"));
+        ASSERT_EQ(live_lines(journal, " CHANGE RESULTCASE-NUMBER").size(), 1u) << journal;
+        if (copy) {
+            write_file(dir.file("journal.copy"), journal);
+            fs::rename(dir.file("journal.copy"), dir.file("journal.JNL"));
+        } else {
+            fs::remove(dir.file("journal.JNL"));
+        }
+        const Ran opened = session(dir.path(), " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n", "open");
+        EXPECT_EQ(opened.code, 0) << opened.out;
+        EXPECT_TRUE(has(opened.out, "IT IS PUT BACK")) << opened.out;
+        EXPECT_EQ(has(opened.out, "THE COMMAND IS MADE A COMMENT"), copy) << opened.out;
+        EXPECT_EQ(has(opened.out, "THE JOURNAL THAT HOLDS THE COMMAND IS NOT FOUND"), !copy) << opened.out;
+        EXPECT_EQ(difference(state_of(dir.path()), p.before), "");
+        if (!copy) continue;
+        const std::string now = read_file(dir.file("journal.JNL"));
+        EXPECT_TRUE(live_lines(now, " CHANGE RESULTCASE-NUMBER").empty()) << now;
+        EXPECT_EQ(replayed(dir.path(), p.before_bytes), read_file(dir.file("work.KIN"))) << now;
     }
 }
 

@@ -2,6 +2,7 @@
 // defaults, special keys, the try limit and the rebuilt command.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -306,6 +307,36 @@ TEST(CommandInput, LineLongerThan512IsRefused) {
     ASSERT_FALSE(c.ended);
     EXPECT_EQ(c.number, 5);
     EXPECT_NE(s.screen().find("INPUT LINE LONGER THAN 512 CHARACTERS IGNORED"), std::string::npos);
+}
+
+// A line that holds a control character is refused whole and asked
+// again, the NUL byte among them: a NUL is never taken as "none", and never
+// hides a control character behind it.
+TEST(CommandInput, ALineWithANulOrAnotherControlCharacterIsRefusedWhole) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"TEST A 1 1.0 'ab\0cd'"s, "U+0000"},
+        {"TEST A 1 1.0 'ab\0cd' 'de\x01sc'"s, "U+0000"},
+        {"TEST A 1 1.0 'de\x01sc'"s, "U+0001"},
+    };
+    for (const Case& c : cases) {
+        CommandSession s(c.line + "\nTEST A 1 1.0 OK\n");
+        const TestCommand r = run_command();
+        ASSERT_FALSE(r.ended) << c.code;
+        EXPECT_EQ(r.text, "OK") << c.code;
+        const std::string screen = s.screen();
+        EXPECT_NE(screen.find("A CHARACTER THAT CANNOT BE TAKEN"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(c.code), std::string::npos) << screen;
+        // The command as the next line gave it; the refusal stands as messages.
+        std::string command;
+        for (const std::string& line : s.journal())
+            if (!line.starts_with("%%")) command += line;
+        EXPECT_EQ(command, " TEST-MENU ALPHA 1 1.0 OK") << c.code;
+    }
 }
 
 TEST(CommandInput, EndOfInputIsAForcedExit) {

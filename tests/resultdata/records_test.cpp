@@ -406,8 +406,9 @@ TEST_F(DirectRecords, PiecesOfARecord) {
 }
 
 // A record lengthened piece by piece to far more words than one move of it
-// takes at a time keeps every word bit for bit, a packed word that reads as
-// a signalling NaN and a negative zero included.
+// takes at a time keeps every word bit for bit, packed words that read as
+// denormal numbers and a negative zero included. (A word that reads as a
+// NaN is no number: the put path refuses it.)
 TEST_F(DirectRecords, RecordGrownInManyPiecesKeepsEveryBit) {
     constexpr int kWords = 40000;
     constexpr int kPiece = 1024;
@@ -419,8 +420,8 @@ TEST_F(DirectRecords, RecordGrownInManyPiecesKeepsEveryBit) {
         std::memcpy(&f, &u, sizeof f);
         return f;
     };
-    v[5] = bits(0x7f800001u);     // a signalling NaN's bits
-    v[20000] = bits(0x7fa00000u);
+    v[5] = bits(0x00000001u);  // a packed small integer's bits
+    v[20000] = bits(0x807fffffu);
     v[33333] = -0.0f;
     v[0] = kPiece;
     int maxnw = kPiece, ierr = 0;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/recio.h"
+#include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/internal/files.h"
 #include "resultdata/internal/helpers.h"
@@ -1249,6 +1251,94 @@ TEST_F(HeldCounts, TheTraceTurnedOnMidRunShowsEachPutsTransfersAlone) {
     EXPECT_EQ(first, next);
     const PointerTableHeader& h = header("HIERARCH");
     EXPECT_EQ(block_on_file(h.IFTAB, h.IHDADR, 5), rd::header_block(h));
+}
+
+}  // namespace
+}  // namespace brx::rdtest
+
+namespace brx::rdtest {
+namespace {
+
+// A value that is no finite number never reaches a data base: each put
+// road refuses its record whole, naming the record and the word, and the
+// records around it stand. Words of packed text are bit patterns and pass.
+TEST_F(TypedBase, ValuesThatAreNotNumbersAreRefusedOnEveryPutRoad) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* road;
+        std::function<int()> put;
+        int ierr;
+        const char* printed;
+    };
+    const std::vector<Case> cases = {
+        {"single", [&] { return put_r("HIERARCH", {4, 2, nan, 7}); }, -rc::kValueNotFinite,
+         "     Value is not a finite number. IDGR:HIERARCH WORD:       3"},
+        {"double", [&] { return put_d("HIERARCH", {4, 3, 1, -static_cast<double>(inf)}); }, -rc::kValueNotFinite,
+         "     Value is not a finite number. IDGR:HIERARCH WORD:       4"},
+        {"double beyond single", [&] { return put_d("HIERARCH", {4, 4, 1e39, 1}); }, -rc::kAddressableWrite,
+         "     Value beyond single precision for the table of IDGR:HIERARCH"},
+        {"more words", [&] {
+             const std::vector<float> more = {8, inf};
+             int nwmax = 2, ierr = 0;
+             PREM73_R("HIERARCH", 4, std::array<int, 1>{1}, 1, 3, more, nwmax, ierr);
+             return ierr;
+         }, -rc::kValueNotFinite, "     Value is not a finite number. IDGR:HIERARCH WORD:       4"},
+        {"run", [&] {
+             const std::vector<std::vector<float>> recs = {{5, 2, 1, 1, 1}, {5, 3, 1, nan, 1}};
+             std::vector<float> w;
+             std::vector<std::uint32_t> at = {0};
+             for (const auto& r : recs) {
+                 w.insert(w.end(), r.begin(), r.end());
+                 at.push_back(static_cast<std::uint32_t>(w.size()));
+             }
+             const PutRunOutcome o = put_record_run("GCOORD", w, at, 8);
+             // The run puts what it may, never the record with no number:
+             // that is left to its single put, which refuses it.
+             if (o.put > 1 || o.status != 0) return 1;
+             int st = 0;
+             for (std::size_t k = static_cast<std::size_t>(o.put); k < recs.size(); ++k) st = put_r("GCOORD", recs[k]);
+             return st;
+         }, -rc::kValueNotFinite, "     Value is not a finite number. IDGR:GCOORD   WORD:       4"},
+    };
+    ASSERT_EQ(put_r("HIERARCH", {4, 1, 1, 1}), 0);
+    const std::array<int, 1> extent{10};
+    ASSERT_GE(PTAB73("GCOORD", extent, 20), 0);
+    ASSERT_EQ(put_r("GCOORD", {5, 1, 0, 0, 0}), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.put(), c.ierr) << c.road;
+        EXPECT_TRUE(printed_has(c.printed)) << c.road;
+    }
+    // A text record whose packed words read as a NaN is stored as it is.
+    std::vector<float> text = {6, 1, 1, 1, 0, 0};
+    std::memcpy(&text[5], "\xff\xff\xff\xff", 4);
+    EXPECT_EQ(put_r("TEXT", text), 0);
+
+    ASSERT_EQ(PTCL73("HIERARCH"), 0);
+    FixedText name(8, "HIERARCH");
+    std::vector<float> r(8);
+    int nw = 0, nwmax = 8, ierr = 0;
+    std::vector<int> refs;
+    for (;;) {
+        GREC73_R(name, nw, r, nwmax, ierr);
+        if (ierr != 0) break;
+        for (int k = 0; k < nw; ++k) EXPECT_TRUE(std::isfinite(r[static_cast<std::size_t>(k)])) << r[1];
+        refs.push_back(static_cast<int>(r[1]));
+    }
+    // Record 1 whole: its word 4 was not replaced.
+    EXPECT_EQ(refs, (std::vector<int>{1}));
+    ASSERT_EQ(PTCL73("GCOORD"), 0);
+    ASSERT_EQ(SFIR73("GCOORD", 0), 0);
+    FixedText coord(8, "GCOORD");
+    refs.clear();
+    for (;;) {
+        nwmax = 8;
+        GREC73_R(coord, nw, r, nwmax, ierr);
+        if (ierr != 0) break;
+        for (int k = 0; k < nw; ++k) EXPECT_TRUE(std::isfinite(r[static_cast<std::size_t>(k)])) << r[1];
+        refs.push_back(static_cast<int>(r[1]));
+    }
+    EXPECT_EQ(refs, (std::vector<int>{1, 2})) << ierr;
 }
 
 }  // namespace

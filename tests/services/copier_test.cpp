@@ -422,8 +422,10 @@ TEST_F(CopierRuns, APositiveStatusThatEndsTheCopyComesBackNegative) {
 
 // A NaN or an infinity in the working file is no number of an interface
 // file: WRITE stops at its record and names it, and the file holds the
-// records before it only.
+// records before it only. The put path stores no such value, so it is laid
+// into the file's bytes, as a file damaged elsewhere would hold it.
 TEST_F(CopierRuns, ANumberTheReaderRefusesStopsTheCopyAtItsRecord) {
+    constexpr float kMark = 7777.5f;  // word 5 of record 3 until it is damaged
     for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
         for (const std::string kind : {"FORMATTED", "UNFORMATTED"}) {
             SCOPED_TRACE(kind);
@@ -432,9 +434,25 @@ TEST_F(CopierRuns, ANumberTheReaderRefusesStopsTheCopyAtItsRecord) {
             table("XRECONE", 10, 11);
             for (int ref = 1; ref <= 5; ++ref) {
                 std::vector<float> v = record(ref, 6);
-                if (ref == 3) v[4] = bad;
+                if (ref == 3) v[4] = kMark;
                 put("XRECONE", v);
             }
+            ASSERT_EQ(PSEL73(1, false), 0);
+            ASSERT_GE(CLOS73(1), 0);
+            std::string kin = test::read_file(dir_.file("W1.KIN"));
+            const auto bytes = [](float f) { return std::string(reinterpret_cast<const char*>(&f), sizeof f); };
+            const std::size_t at = kin.find(bytes(kMark));
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(kin.find(bytes(kMark), at + 1), std::string::npos);
+            kin.replace(at, sizeof(float), bytes(bad));
+            test::write_file(dir_.file("W1.KIN"), kin);
+            FixedText st(8, "OLD");
+            OPEN73(1, dir_.path().string() + "/", "W1", ".KIN", st);
+            ASSERT_EQ(st.trimmed(), "RESULTS");
+            working_file_both();
+            int ref = 1, ierr = 0;
+            CSEL73(ref, ierr);
+            ASSERT_EQ(ierr, 0);
             const Copy c = copy("out", kind, 0);
             EXPECT_LT(c.status, 0);
             EXPECT_EQ(count_of(c.lines, "in word       5 of record IDGR: XRECONE"), 1);

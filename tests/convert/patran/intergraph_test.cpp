@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -822,6 +823,46 @@ TEST_F(IntergraphWriteTest, LookupByGeometryNamesTheLibrarySection) {
     EXPECT_EQ(cards[2], " 4       2       5       6       2       0       0       0       0");
     EXPECT_EQ(cards[4].substr(0, 16), "Y               ");
     EXPECT_TRUE(said("No matching section found on STL file, for section with")) << messages();
+}
+
+}  // namespace
+}  // namespace brx::patran::test
+
+namespace brx::patran::test {
+namespace {
+
+// Values computed from finite inputs that leave the 4-byte range (a
+// gravity of 1E30 times a direction of 1E30) are never stored: the record
+// is refused with its name and word, and the READ fails. (A library
+// section 1E30 deep is refused by its section routine before any value of
+// it is computed.)
+TEST_F(IntergraphTest, ComputedValuesBeyondTheSingleRangeFailTheRead) {
+    struct Case {
+        const char* what;
+        std::function<Neutral()> file;
+        std::vector<LibSection> library;
+        const char* record;
+    };
+    const std::vector<Case> cases = {
+        {"a gravity of 1E30",
+         [] {
+             Neutral n = model();
+             n.header(90, 0, 4, 2).card("       0" + r16({0, 0, 0})).card(r16({1e30, 0, 0, -1e30}));
+             return n;
+         },
+         {}, "WORD 8 OF BGRAV 4 IS NOT A FINITE NUMBER (-Infinity)"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (!c.library.empty()) library(library_block(c.library));
+        EXPECT_NE(read_text(c.file().end().text(), intergraph()), 0) << c.what << messages();
+        EXPECT_TRUE(said(c.record)) << c.what << messages();
+        EXPECT_TRUE(said("THE RECORD IS NOT STORED.")) << c.what << messages();
+        for (const char* name : {"BGRAV", "GIORH", "GBEAMG"})
+            for (const Record& r : records(name))
+                for (const float v : r) EXPECT_TRUE(std::isfinite(v)) << c.what << " " << name;
+    }
 }
 
 }  // namespace

@@ -251,6 +251,8 @@ TEST_F(StlLibraryTest, DamagedRowsEndTheReadingWithAReport) {
     const std::vector<Case> cases = {
         {" 0.000000E+00 \n BREADTH", " \n BREADTH", "Error reading Intergraph STL section file"},
         {"6.500000E+00", "6.5X00000E+00", "Not REAL number on expected place in STL file."},
+        // A number beyond the 4-byte range would be kept as an infinity.
+        {"6.500000E+00", "6.500000E+41", "Not REAL number on expected place in STL file."},
         {"               1", "             1.5", "Not integer number on expected place in STL file"},
     };
     for (const auto& c : cases) {

@@ -655,3 +655,24 @@ TEST_F(PatranTest, FacePressureWithBlankValues) {
 
 }  // namespace
 }  // namespace brx::patran::test
+
+namespace brx::patran::test {
+namespace {
+
+// A beam whose end points lie near the end of the single range: its axis
+// and the cross product beyond it are taken in double precision, so its
+// unit vector is the sound one, not a NaN.
+TEST_F(PatranTest, ABeamOfCoordinatesNearTheSingleRangeGetsASoundUnitVector) {
+    Neutral n;
+    n.header(26, 0, 0, 1, 2, 1).card("18-Oct-01   17:44:54         3.0");
+    n.node(1, -3e38, 0, 0).node(2, 3e38, 0, 0);
+    const std::array<double, 3> orient = {0, 1, 0};
+    n.header(2, 1, 2, 2).card(element_card(2, 1, 0, orient)).ints({1, 2, 0, 0});
+    ASSERT_EQ(read_text(n.end().text()), 0) << messages();
+    const auto uv = records("GUNIVEC");
+    ASSERT_EQ(uv.size(), 1u);
+    EXPECT_EQ(uv[0], (Record{5, 1, 0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace brx::patran::test

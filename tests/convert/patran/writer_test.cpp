@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <limits>
@@ -420,9 +421,32 @@ TEST_F(PatranTest, AValueTheReaderRefusesIsNeverWritten) {
         int ref = 0, ierr = 0;
         CSEL73(ref, ierr);
         const std::array<int, 1> key = {c.key};
-        int maxnw = static_cast<int>(c.rec.size());
-        PREM73(c.group, static_cast<int>(c.rec.size()), key, 1, 1, c.rec, maxnw, ierr);
+        // The put path stores no value that is not a number: such a value
+        // is laid into the file's bytes, as a file damaged elsewhere holds it.
+        constexpr float kMark = 7777.5f;
+        Record rec = c.rec;
+        const auto bad = std::find_if(rec.begin(), rec.end(), [](float v) { return !std::isfinite(v); });
+        const bool damaged = bad != rec.end();
+        if (damaged) *bad = kMark;
+        int maxnw = static_cast<int>(rec.size());
+        PREM73(c.group, static_cast<int>(rec.size()), key, 1, 1, rec, maxnw, ierr);
         ASSERT_EQ(ierr, 0);
+        if (damaged) {
+            ASSERT_GE(PSEL73(1, false), 0);  // 7342: it is saved there already
+            ASSERT_GE(CLOS73(1), 0);
+            const std::string path = dir_.file(std::string("U") + std::to_string(&c - cases) + ".KIN");
+            std::string kin = brx::test::read_file(path);
+            const auto bytes = [](float f) { return std::string(reinterpret_cast<const char*>(&f), sizeof f); };
+            const std::size_t at = kin.find(bytes(kMark));
+            ASSERT_NE(at, std::string::npos);
+            kin.replace(at, sizeof(float), bytes(*std::find_if(c.rec.begin(), c.rec.end(), [](float v) {
+                            return !std::isfinite(v);
+                        })));
+            brx::test::write_file(path, kin);
+            FixedText st(11, "OLD");
+            OPEN73(1, dir_.path().string() + "/", std::string("U") + std::to_string(&c - cases), ".KIN", st);
+            ASSERT_EQ(st.trimmed(), "RESULTS");
+        }
         std::string text;
         EXPECT_EQ(write_text(text), status::kInconsistent);
         EXPECT_EQ(text.find("*"), std::string::npos) << text;
