@@ -22,6 +22,10 @@
 //  - WriteRows: the same rows through snprintf;
 //  - WriteAnsys: the whole WRITE ANSYS after its dialogue (ANPFEM) of the
 //    shell model from the working file into a main file;
+//  - WriteCensus: the census of that WRITE alone (its counts and the
+//    ledger of what its lines name, as the put routines feed it: N nodes,
+//    N 8-node elements and their attributes, settled): the share of
+//    WriteAnsys that is its account's check (target: at most a tenth);
 //  - GetRecords: the records WriteAnsys gets, got straight with GRES73 (the
 //    working file's get path alone, a record at a time);
 //  - GetRuns: the same records got in runs (get_record_run), as WriteAnsys
@@ -507,6 +511,7 @@
 #include "bench/spawn.h"
 #include "bench/toolkit.h"
 #include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/census.h"
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/layout.h"
@@ -1218,6 +1223,25 @@ void GetRuns(benchmark::State& state) {
         });
 }
 
+void CensusOfWrite(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto once = [&] {
+        ansys::WriteCensus c;
+        for (int t = 1; t <= 8; ++t) c.element_type(t, kWriterTypes[static_cast<std::size_t>(t - 1)]);
+        c.real_set(1);
+        c.material(1);
+        for (int i = 1; i <= n; ++i) c.node(i);
+        std::array<int, 8> nodes{};
+        for (int e = 1; e <= n; ++e) {
+            for (int k = 0; k < 8; ++k) nodes[static_cast<std::size_t>(k)] = (e + k) % n + 1;
+            c.element(e, 1, 4, 1, 0, nodes);
+        }
+        const OutputCensus o = c.settle();
+        benchmark::DoNotOptimize(o.figures().data());
+    };
+    timed(state, "WriteCensus", static_cast<std::size_t>(n) * 320, once);
+}
+
 void args(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
 }
@@ -1260,6 +1284,11 @@ void report_targets() {
         " ToChars %.2f s\n",
         w.seconds, get("GetRecords").seconds, get("GetRuns").seconds, tc.seconds);
     std::printf("      WriteAnsys peak %.0f MB\n", w.peak);
+    const Figure wc = get("WriteCensus");
+    const double share = ratio(wc.seconds, w.seconds);
+    std::printf("  %-30s %9.3f              target <= %7.3f  %s\n", "WriteCensus / WriteAnsys", share, 0.1,
+                share <= 0.1 ? "MET" : "NOT MET");
+    std::printf("      the census of WriteAnsys's lines alone %.3f s, memory grown %.0f MB\n", wc.seconds, wc.grown);
     const std::string side = std::to_string(grid_side());
     const Figure gp = figures()["GridProgram/" + side], gf = figures()["GridFromChars/" + side];
     line("READ ANSYS grid / FromChars", ratio(gp.mbps, gf.mbps), ratio(gp.cpu_mbps, gf.cpu_mbps), 1.0 / 3.0);
@@ -1317,6 +1346,7 @@ int main(int argc, char** argv) {
         args(benchmark::RegisterBenchmark("ToChars", ToChars)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteRows", WriteRows)->Arg(s));
         args(benchmark::RegisterBenchmark("WriteAnsys", WriteAnsys)->Arg(s));
+        args(benchmark::RegisterBenchmark("WriteCensus", CensusOfWrite)->Arg(s));
         args(benchmark::RegisterBenchmark("GetRecords", GetRecords)->Arg(s));
         args(benchmark::RegisterBenchmark("GetRuns", GetRuns)->Arg(s));
     }

@@ -274,8 +274,16 @@ void heading(int ref, bool with_reference) {
         const TextRecord t = text_record("TDSETNAM", s, 80);
         if (t.status < 0) return damaged("TDSETNAM", t.status), false;
         if (!t.found) continue;
-        for (const std::string& n : t.names) text_line(n);
-        for (const std::string& l : t.lines) text_line(l);
+        // A line that only repeats the name (READ PATRAN keeps a
+        // component's whole name in a description line, of which the name
+        // holds 16 characters) is the name again: listed once.
+        std::vector<std::string_view> listed;
+        for (const std::vector<std::string>* group : {&t.names, &t.lines})
+            for (const std::string& l : *group) {
+                if (std::find(listed.begin(), listed.end(), l) != listed.end()) continue;
+                listed.push_back(l);
+                text_line(l);
+            }
         MSGPUT(" ");
         MSGUSE(0);
     }

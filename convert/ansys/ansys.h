@@ -41,7 +41,10 @@
 //    name, and a reader that stopped early, mark the run failed. What is
 //    not translated is reported where it is met and counted there. The
 //    carried figures are checked against the output: the working file's
-//    records after a READ, the files read back after a WRITE (census.cpp);
+//    records after a READ; after a WRITE, its lines as its put routines
+//    write them (census.cpp), nothing read back;
+//  - READ takes each value by its meaning (layout.h): one outside it is
+//    refused at its line, said and counted lost, nothing of it stored;
 //  - an abandoned WRITE dialogue writes no file and fails the command, as
 //    does a WRITE stopped (Ctrl-C) before its files were put in place; the
 //    figures its summary prints are those of the census of its files;

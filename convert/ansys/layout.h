@@ -151,6 +151,204 @@ inline constexpr std::array<std::string_view, 6> kSectionSubtypes = {"I", "L", "
 // SECDATA values written per shape code 500 to 505.
 inline constexpr std::array<int, 6> kSectionValueCounts = {6, 4, 6, 2, 6, 8};
 
+// ---- What the values mean --------------------------------------------------------
+//
+// Every value READ ANSYS takes that means more than a number, with its
+// meaning: its sign or range, and how it relates to the other values of its
+// line (a wall thinner than the radius, a range's end after its start). A
+// value is held to its meaning as it enters, by one check (meaning.cpp:
+// value_holds, relation_holds): one outside its meaning is refused at its
+// line, said with the line and the value, and counted lost in the account
+// under its meaning; nothing of it is stored (a material property is not
+// set, a section or a component is not made, a block whose header is
+// outside its meaning is not read and fails the READ).
+//
+// Whole numbers that name items (node and element numbers 1 to 16777216,
+// element type numbers 1 to 1000) and values that are no number at all
+// (NaN, the infinities) are held where they are read; they are no values
+// of this table.
+
+enum class Range : std::uint8_t {
+    kAny,            // any finite number
+    kPositive,       // above 0
+    kNotNegative,    // 0 or above
+    kAboveMinusOne,  // above -1
+};
+
+// Whether V lies in RANGE.
+constexpr bool within(Range range, double v) {
+    switch (range) {
+    case Range::kPositive: return v > 0.0;
+    case Range::kNotNegative: return v >= 0.0;
+    case Range::kAboveMinusOne: return v > -1.0;
+    default: return true;
+    }
+}
+
+// A value as its command names it, its range and what it is (the
+// account's reason when it is refused).
+struct ValueMeaning {
+    std::string_view name;
+    Range range = Range::kAny;
+    std::string_view meaning;
+};
+
+// A relation of the values of one line: the sum of values A and B (from
+// 1; B 0: A alone) is below value ABOVE.
+struct ValueRelation {
+    int a = 0, b = 0, above = 0;
+    std::string_view meaning;
+};
+
+// MP and MPDATA: the value of each property label (the major Poisson's
+// ratios PRXY, PRYZ, PRXZ with the minor ones). A label not in the table
+// is not translated.
+inline constexpr std::array<ValueMeaning, 17> kMaterialMeanings = {{
+    {"EX", Range::kPositive, "a modulus of elasticity is above 0"},
+    {"EY", Range::kPositive, "a modulus of elasticity is above 0"},
+    {"EZ", Range::kPositive, "a modulus of elasticity is above 0"},
+    {"GXY", Range::kPositive, "a shear modulus is above 0"},
+    {"GYZ", Range::kPositive, "a shear modulus is above 0"},
+    {"GXZ", Range::kPositive, "a shear modulus is above 0"},
+    {"NUXY", Range::kAboveMinusOne, "a Poisson's ratio is above -1"},
+    {"NUYZ", Range::kAboveMinusOne, "a Poisson's ratio is above -1"},
+    {"NUXZ", Range::kAboveMinusOne, "a Poisson's ratio is above -1"},
+    {"PRXY", Range::kAboveMinusOne, "a Poisson's ratio is above -1"},
+    {"PRYZ", Range::kAboveMinusOne, "a Poisson's ratio is above -1"},
+    {"PRXZ", Range::kAboveMinusOne, "a Poisson's ratio is above -1"},
+    {"DENS", Range::kNotNegative, "a density is not negative"},
+    {"DAMP", Range::kNotNegative, "a damping ratio is not negative"},
+    {"ALPX", Range::kAny, "a coefficient of thermal expansion"},
+    {"ALPY", Range::kAny, "a coefficient of thermal expansion"},
+    {"ALPZ", Range::kAny, "a coefficient of thermal expansion"},
+}};
+// MP,Lab,MAT,C0,C1,C2,C3,C4: the temperature coefficients C1 to C4 of a
+// property, which the working file (one value a property) cannot hold.
+inline constexpr std::string_view kTemperatureCoefficients =
+    "temperature coefficients of MP (C1 to C4): the working file holds one value a property";
+// MPDATA values at temperatures after the first: the same.
+inline constexpr std::string_view kFurtherTemperatures =
+    "values of further temperatures (MPDATA): the working file holds one value a property";
+
+// SECDATA by the section's subtype (SECTYPE field 4; SHELL: a shell
+// section's layer), its values from the first: dimensions above 0, an
+// inner radius not negative, the corners of a QUAD anywhere.
+struct SectionMeaning {
+    std::string_view subtype;
+    std::array<ValueMeaning, 6> values;
+    std::array<ValueRelation, 3> relations;
+};
+inline constexpr ValueMeaning kSectionWidth = {"W", Range::kPositive, "a width or a depth is above 0"};
+inline constexpr ValueMeaning kSectionThickness = {"t", Range::kPositive, "a wall thickness is above 0"};
+// I and CHAN: the widths of the flanges W1, W2, the depth W3, the
+// thicknesses of the flanges t1, t2 and of the web t3.
+inline constexpr std::array<ValueMeaning, 6> kFlangedValues = {
+    {{"W1", kSectionWidth.range, kSectionWidth.meaning},
+     {"W2", kSectionWidth.range, kSectionWidth.meaning},
+     {"W3", kSectionWidth.range, kSectionWidth.meaning},
+     {"t1", kSectionThickness.range, kSectionThickness.meaning},
+     {"t2", kSectionThickness.range, kSectionThickness.meaning},
+     {"t3", kSectionThickness.range, kSectionThickness.meaning}}};
+inline constexpr std::array<ValueRelation, 3> kFlangedRelations = {
+    {{4, 5, 3, "the flanges are thinner together than the depth (t1 + t2 below W3)"},
+     {6, 0, 1, "the web is thinner than a flange is wide (t3 below W1)"},
+     {6, 0, 2, "the web is thinner than a flange is wide (t3 below W2)"}}};
+inline constexpr std::array<SectionMeaning, 10> kSectionMeanings = {{
+    {"I", kFlangedValues, kFlangedRelations},
+    {"CHAN", kFlangedValues, kFlangedRelations},
+    // L: the lengths of the legs W1, W2 and their thicknesses t1, t2.
+    {"L",
+     {{{"W1", kSectionWidth.range, kSectionWidth.meaning},
+       {"W2", kSectionWidth.range, kSectionWidth.meaning},
+       {"t1", kSectionThickness.range, kSectionThickness.meaning},
+       {"t2", kSectionThickness.range, kSectionThickness.meaning}}},
+     {{{3, 0, 2, "a leg is thinner than the other is long (t1 below W2)"},
+       {4, 0, 1, "a leg is thinner than the other is long (t2 below W1)"}}}},
+    // Tubes: the inner and outer radii.
+    {"CTUB",
+     {{{"Ri", Range::kNotNegative, "an inner radius is not negative"},
+       {"Ro", Range::kPositive, "an outer radius is above 0"}}},
+     {{{1, 0, 2, "the inner radius is below the outer (Ri below Ro)"}}}},
+    {"CTUBE",
+     {{{"Ri", Range::kNotNegative, "an inner radius is not negative"},
+       {"Ro", Range::kPositive, "an outer radius is above 0"}}},
+     {{{1, 0, 2, "the inner radius is below the outer (Ri below Ro)"}}}},
+    // HREC: the outer width W1 and depth W2, the walls t1 to t4 (left,
+    // right, bottom, top).
+    {"HREC",
+     {{{"W1", kSectionWidth.range, kSectionWidth.meaning},
+       {"W2", kSectionWidth.range, kSectionWidth.meaning},
+       {"t1", kSectionThickness.range, kSectionThickness.meaning},
+       {"t2", kSectionThickness.range, kSectionThickness.meaning},
+       {"t3", kSectionThickness.range, kSectionThickness.meaning},
+       {"t4", kSectionThickness.range, kSectionThickness.meaning}}},
+     {{{3, 4, 1, "the side walls are thinner together than the width (t1 + t2 below W1)"},
+       {5, 6, 2, "the top and bottom walls are thinner together than the depth (t3 + t4 below W2)"}}}},
+    {"RECT",
+     {{{"B", kSectionWidth.range, kSectionWidth.meaning}, {"H", kSectionWidth.range, kSectionWidth.meaning}}},
+     {}},
+    {"CSOLID", {{{"R", Range::kPositive, "a radius is above 0"}}}, {}},
+    {"QUAD", {}, {}},
+    // A layer of a shell section: its thickness (its material, angle and
+    // integration points follow; a layer of no thickness is one ANSYS takes).
+    {"SHELL", {{{"TK", Range::kNotNegative, "a layer thickness is not negative"}}}, {}},
+}};
+
+// R and RLBLOCK: the real constants an element type's elements take from
+// their set (POSITION from 1), as the reader applies them. A set's value
+// outside its meaning refuses the set for the elements of that type.
+struct RealConstantMeaning {
+    int ansys_type = 0;
+    int position = 0;
+    ValueMeaning value;
+};
+inline constexpr std::array<RealConstantMeaning, 17> kRealConstantMeanings = {{
+    {63, 1, {"TK(I)", Range::kPositive, "a shell thickness is above 0"}},
+    {181, 1, {"TK(I)", Range::kPositive, "a shell thickness is above 0"}},
+    {93, 1, {"TK(I)", Range::kPositive, "a shell thickness is above 0"}},
+    {281, 1, {"TK(I)", Range::kPositive, "a shell thickness is above 0"}},
+    {4, 1, {"AREA", Range::kPositive, "a cross-section area is above 0"}},
+    {4, 2, {"IZZ", Range::kPositive, "a moment of inertia is above 0"}},
+    {4, 3, {"IYY", Range::kPositive, "a moment of inertia is above 0"}},
+    {44, 1, {"AREA1", Range::kPositive, "a cross-section area is above 0"}},
+    {44, 2, {"IZ1", Range::kPositive, "a moment of inertia is above 0"}},
+    {44, 3, {"IY1", Range::kPositive, "a moment of inertia is above 0"}},
+    {8, 1, {"AREA", Range::kPositive, "a cross-section area is above 0"}},
+    {21, 1, {"MASS", Range::kNotNegative, "a mass or a rotary inertia is not negative"}},
+    {21, 2, {"MASS", Range::kNotNegative, "a mass or a rotary inertia is not negative"}},
+    {21, 3, {"MASS", Range::kNotNegative, "a mass or a rotary inertia is not negative"}},
+    {21, 4, {"MASS", Range::kNotNegative, "a mass or a rotary inertia is not negative"}},
+    {21, 5, {"MASS", Range::kNotNegative, "a mass or a rotary inertia is not negative"}},
+    {21, 6, {"MASS", Range::kNotNegative, "a mass or a rotary inertia is not negative"}},
+}};
+
+// CMBLOCK: its members, each a node or element number or, negated, the
+// end of the range the entry before begins. The first entry, and every
+// entry after a range, is a number; a range's end is not below its start.
+inline constexpr ValueMeaning kComponentEntry = {
+    "entry", Range::kPositive, "a component's entry is a node or element number above 0, or ends a range after one"};
+inline constexpr std::string_view kComponentRange = "a range of a component ends at or after its start";
+
+// SFEBLOCK,NUMVAL,Lab,HIGHEST,COUNT: the values a row gives (1 to the four
+// of SFE, the face's corners; within the reals of its format), the
+// highest element number its rows name (a row beyond it is refused with
+// the block) and a count of the block (its face nodes, a real and an
+// imaginary row each: at most 8 x 6 x 2 an element). The element, face
+// and key of a row follow in its first three whole numbers.
+inline constexpr ValueMeaning kSurfaceValues = {"NUMVAL", Range::kPositive,
+                                                "a row of SFEBLOCK gives 1 to 4 values, within its format"};
+inline constexpr ValueMeaning kSurfaceHighest = {"HIGHEST", Range::kPositive,
+                                                 "the highest element of SFEBLOCK's rows is above 0"};
+inline constexpr std::string_view kSurfaceCount =
+    "the count of SFEBLOCK is within 96 a face of each element up to its highest (8 nodes, 6 faces, 2 rows)";
+inline constexpr std::string_view kSurfaceElement = "a row of SFEBLOCK names an element up to the block's highest";
+
+// SFBEAM: the offsets IOFFST and JOFFST of a load from the beam's ends.
+inline constexpr ValueMeaning kBeamLoadOffset = {"OFFSET", Range::kNotNegative,
+                                                 "a line load's offset from its end is not negative"};
+inline constexpr std::string_view kBeamLoadOffsets =
+    "a line load's offsets from the two ends together are within the beam's length";
+
 // ---- Element types ----------------------------------------------------------------
 
 // ELBANS: the element types this converter translates, by KARVO element type

@@ -26,6 +26,7 @@
 #include "base/fixed_text.h"
 #include "base/message.h"
 #include "base/vecmat.h"
+#include "convert/ansys/internal/census.h"
 #include "convert/ansys/internal/loadlines.h"
 #include "convert/ansys/internal/records.h"
 #include "convert/ansys/internal/state.h"
@@ -73,6 +74,11 @@ int failed(int st, std::string_view routine, std::string_view dtype, std::string
     MSGFTX(writer);
     MSGUSE(2);
     return st;
+}
+
+// A load line of LABEL put, naming element NUMBER (0: by location).
+void put(const LoadLineOutput& out, std::string_view label, int number) {
+    if (out.census != nullptr) out.census->load(label, ReferenceKind::kElement, number);
 }
 
 void warn(std::string_view text, long long number, int severity) {
@@ -294,6 +300,7 @@ void BeamLines::write(const Span& s, const Vec& u) {
         written_line(kBeamLoadsWritten);
         if (!out_.by_location) {
             out_.line("sfbeam," + right(s.number, 6) + "," + right(face, 2) + values);
+            put(out_, kBeamLoadsWritten, s.number);
             continue;
         }
         if (!selected_) {
@@ -310,6 +317,7 @@ void BeamLines::write(const Span& s, const Vec& u) {
         out_.line("nsel,a,node,,n" + last);
         out_.line("esln,s,1,corner");
         out_.line("sfbeam,all," + right(face, 2) + values);
+        put(out_, kBeamLoadsWritten, 0);
     }
 }
 
@@ -442,6 +450,7 @@ int ShellLines::element(int lc, int e) {
         written_line(kPressuresWritten);
         if (!out_.by_location) {
             out_.line("sfe," + right(number, 6) + "," + right(face, 2) + values);
+            put(out_, kPressuresWritten, number);
             continue;
         }
         if (!selected_) {
@@ -455,6 +464,7 @@ int ShellLines::element(int lc, int e) {
             out_.line(std::string(k == 0 ? "nsel,s" : "nsel,a") + ",node,,n" + std::to_string(k + 1));
         out_.line("esln,s,1,corner");
         out_.line("sfe,all," + right(face, 2) + values);
+        put(out_, kPressuresWritten, 0);
     }
     return 0;
 }

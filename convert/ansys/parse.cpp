@@ -20,6 +20,7 @@
 
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
+#include "convert/ansys/internal/meaning.h"
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/rowsahead.h"
 #include "convert/ansys/layout.h"
@@ -425,6 +426,11 @@ private:
     int four_values_line(std::array<double, 4>& v);
     void put_element(Element& e, bool update);
     void store_material(int number, std::string_view label, double value);
+    bool section_values_hold(RealSet& s, std::span<const double> v);
+    bool component_entry_holds(const Component& c, int v, std::string& reason);
+    bool sfeblock_header(const LineFormat& fmt, int& values, int& highest, int& count);
+    bool stored_material_value(int number, std::string_view label, double& v) const;
+    bool further_values(std::size_t first, std::size_t last, bool has_kept, double kept, std::string_view reason);
 };
 
 // ---- Lines --------------------------------------------------------------------
@@ -628,6 +634,7 @@ int Parser::input_file(std::string_view text) {
             recio::open(unit, {.file = path, .status = recio::OpenStatus::Old, .action = recio::Action::Read});
         st != 0)
         return lost("the file cannot be opened: " + std::string(trim(recio::io_status_text(st))));
+    st_.inputs_read.push_back(canonical);
     Included in;
     in.unit = unit;
     in.lines = std::make_unique<UnitLines>(unit);
@@ -1441,6 +1448,7 @@ int Parser::cmd_secdata() {
             MSGUSE(1);
         }
     }
+    if (!section_values_hold(s, v)) return 0;
     if (s.classkey == kShellSection) {
         // One layer: thickness, material, angle, points; the section's
         // thickness is the sum of its layers'.
@@ -1459,6 +1467,38 @@ int Parser::cmd_secdata() {
     return 0;
 }
 
+// The values V of a SECDATA line (a SECBLOCK row) of section S held to
+// their meanings by the section's subtype: false, with the section
+// refused (no record is written for it, its elements name none) and
+// counted lost once, when one is outside its meaning. A later line of
+// values that hold takes the section up again.
+bool Parser::section_values_hold(RealSet& s, std::span<const double> v) {
+    const std::string_view subtype = s.classkey == kShellSection ? std::string_view("SHELL") : s.subtype;
+    const SectionMeaning* m = nullptr;
+    for (const SectionMeaning& sm : kSectionMeanings)
+        if (sm.subtype == subtype) m = &sm;
+    if (m == nullptr) return true;
+    const ValueAt at{line_no_, field(1), "section " + std::to_string(s.number), st_.refusals};
+    std::string reason;
+    bool holds = true;
+    for (std::size_t k = 0; k < m->values.size() && holds; ++k)
+        if (!m->values[k].name.empty()) holds = value_holds(m->values[k], k < v.size() ? v[k] : 0.0, at, reason);
+    for (const ValueRelation& r : m->relations)
+        if (holds) holds = relation_holds(r, v, m->values, at, reason);
+    if (!holds) {
+        s.lost = reason;
+        s.written = kNotWritten;
+        return false;
+    }
+    // A beam section's values are those of its last SECDATA line; a shell
+    // section's layers add up, and one refused refuses the section.
+    if (s.written == kNotWritten && s.classkey != kShellSection) {
+        s.lost.clear();
+        s.written = 0;
+    }
+    return true;
+}
+
 int Parser::cmd_secoffset() {
     if (n() < 2) return 0;
     const int i = current_set(store_);
@@ -1472,13 +1512,24 @@ int Parser::cmd_secoffset() {
 }
 
 // A label of a property the material records hold (the major Poisson's
-// ratios among them).
-bool material_label(std::string_view label) {
-    return std::find(kMaterialLabels.begin(), kMaterialLabels.end(), label) != kMaterialLabels.end() ||
-           label == "PRXY" || label == "PRYZ" || label == "PRXZ";
+// ratios among them): its meaning; nullptr for a label not translated.
+const ValueMeaning* material_meaning(std::string_view label) {
+    for (const ValueMeaning& m : kMaterialMeanings)
+        if (m.name == label) return &m;
+    return nullptr;
 }
+bool material_label(std::string_view label) { return material_meaning(label) != nullptr; }
 
 void Parser::store_material(int number, std::string_view label, double value) {
+    // A value outside its meaning is refused: the property keeps what it
+    // held (nothing, unless an earlier line gave it).
+    if (const ValueMeaning* m = material_meaning(label); m != nullptr) {
+        std::string reason;
+        if (!value_holds(*m, value, {line_no_, field(1), "material " + std::to_string(number), st_.refusals}, reason)) {
+            read_left_out(AccountKind::kMaterials, "properties", reason);
+            return;
+        }
+    }
     // Major Poisson's ratios become the minor ones the records hold.
     std::string_view lab = label;
     int slot = 0;
@@ -1517,6 +1568,44 @@ void Parser::store_material(int number, std::string_view label, double value) {
     store_.update_material(number, lab, v, slot);
 }
 
+// The value of property LABEL material NUMBER holds (at its first
+// temperature); false when it holds none.
+bool Parser::stored_material_value(int number, std::string_view label, double& v) const {
+    const int i = store_.find_material(number);
+    if (i < 0) return false;
+    const Material& m = store_.materials[static_cast<std::size_t>(i)];
+    for (int k = 0; k < m.slots; ++k)
+        if (m.labels[static_cast<std::size_t>(k)] == label) {
+            v = m.values[static_cast<std::size_t>(k)][0];
+            return true;
+        }
+    return false;
+}
+
+// Values of a property the working file cannot hold beside the one it
+// keeps (KEPT): the fields FIRST to LAST that are not blank, each lost for
+// REASON, but a value the same as the one kept, which has nothing to
+// carry. False when one of them is no number (the line is refused).
+bool Parser::further_values(std::size_t first, std::size_t last, bool has_kept, double kept, std::string_view reason) {
+    for (std::size_t k = first; k <= last; ++k) {
+        if (trim(field(k)).empty()) continue;
+        double v = 0;
+        if (!value_field(k, v)) return false;
+        if (has_kept && v == kept) {
+            read_left_out(AccountKind::kMaterials, "properties", "the same value at a further temperature", 1,
+                          Harm::kNothingToCarry);
+            continue;
+        }
+        read_left_out(AccountKind::kMaterials, "properties", reason);
+        if (!mpdata_warned_) {
+            put_numbers("Line $$$$$$$$: MPDATA values of further temperatures are not used", {line_no_});
+            MSGUSE(1);
+            mpdata_warned_ = true;
+        }
+    }
+    return true;
+}
+
 // The material number of field K: a blank field is the material MAT
 // made current (1 unless MAT gave another), as ANSYS takes it; false when
 // it does not read (the line is refused, as a bad block row is).
@@ -1533,8 +1622,10 @@ bool Parser::material_number(std::size_t k, int& num) {
     return false;
 }
 
-// MP,Lab,MAT,C0: a material number or a value that does not read refuses
-// the line, as a bad block row is refused.
+// MP,Lab,MAT,C0,C1,C2,C3,C4: a material number or a value that does not
+// read refuses the line, as a bad block row is refused. C0 is the value;
+// the temperature coefficients C1 to C4, which the working file cannot
+// hold, are lost where they are not 0.
 int Parser::cmd_mp() {
     if (n() < 4)
         return read_left_out(AccountKind::kMaterials, "properties", "an MP command without its value"), 0;
@@ -1544,33 +1635,41 @@ int Parser::cmd_mp() {
     if (!material_label(field(2))) return store_material(num, field(2), 0.0), 0;
     double v = 0;
     if (!value_field(4, v)) return 0;
+    for (std::size_t k = 5; k <= 8; ++k) {
+        double c = 0;
+        if (!value_field(k, c)) return 0;
+        if (c != 0) read_left_out(AccountKind::kMaterials, "properties", kTemperatureCoefficients);
+    }
     store_material(num, field(2), v);
     return 0;
 }
 
+// MPDATA,Lab,MAT,STLOC,C1,...,C6 (R5.0: MPDATA,R5.0,,Lab,MAT,STLOC,C1,C2,C3):
+// the values of the temperatures STLOC, STLOC + 1, ... (MPTEMP). The
+// working file holds one value a property: that of the first temperature;
+// the values of the others are lost, but those the same as it.
 int Parser::cmd_mpdata() {
-    if (n() < 5)
-        return read_left_out(AccountKind::kMaterials, "properties", "an MPDATA command without its value"), 0;
-    std::string_view label;
+    if (n() < 5) return read_left_out(AccountKind::kMaterials, "properties", "an MPDATA command without its value"), 0;
     int num = 0, stloc = 1;
     double value = 0;
     const bool record = field(2) == "R5.0" || field(2) == "UNBL";
-    const std::size_t at = record ? 4 : 2;  // the label; the number, STLOC and the value follow
-    label = field(at);
+    const std::size_t at = record ? 4 : 2;  // the label; the number, STLOC and the values follow
+    const std::string_view label = field(at);
     if (!material_number(at + 1, num)) return 0;
     // A label that is not translated: its value is not read.
     if (!material_label(label)) return store_material(num, label, 0.0), 0;
     stloc = ifield(at + 2, 1);
-    if (!value_field(record ? 7 : 5, value)) return 0;
+    const std::size_t first = record ? 7 : 5, last = record ? 9 : 10;
     if (stloc != 1) {
-        read_left_out(AccountKind::kMaterials, "properties", "values of further temperatures (MPDATA)");
-        if (!mpdata_warned_) {
-            put_numbers("MPDATA values of further temperatures are not used (material $$$$$$$$)", {num});
-            MSGUSE(1);
-            mpdata_warned_ = true;
-        }
+        double kept = 0;
+        const bool has = stored_material_value(num, label, kept);
+        // A field that is no number refuses the line (said there); nothing
+        // of such a line is stored either way.
+        (void)further_values(first, last, has, kept, kFurtherTemperatures);
         return 0;
     }
+    if (!value_field(first, value)) return 0;
+    if (!further_values(first + 1, last, true, value, kFurtherTemperatures)) return 0;
     store_material(num, label, value);
     return 0;
 }
@@ -1803,6 +1902,13 @@ int Parser::cmd_sfbeam() {
         load_dropped("SFBEAM", "a load key outside 1 to 5", count);
         return put("SURFACE LOAD ON BEAM data is illegal!!", 1), 0;
     }
+    // The offsets from the two ends (their sum against the beam's length is
+    // held where the beam is known).
+    const ValueAt at{line_no_, "SFBEAM", "element " + std::string(field(2)), st_.refusals};
+    std::string reason;
+    if (!value_holds({"IOFFST", kBeamLoadOffset.range, kBeamLoadOffset.meaning}, off[0], at, reason) ||
+        !value_holds({"JOFFST", kBeamLoadOffset.range, kBeamLoadOffset.meaning}, off[1], at, reason))
+        return load_dropped("SFBEAM", reason, count), 0;
     for (const int e : targets) store_.load_state.beam_load(e, key, v, off);
     return 0;
 }
@@ -2582,6 +2688,7 @@ int Parser::cmblock() {
     }
     FixedRow row;
     std::string_view line;
+    std::string refusal;  // why the component is refused; empty: it is not
     // The member list grows as rows are read; the count only says when to stop.
     while (static_cast<int>(c.entries.size()) < count) {
         if (next_block_line(line, false) != 0) return 0;
@@ -2592,10 +2699,31 @@ int Parser::cmblock() {
         }
         const int left = count - static_cast<int>(c.entries.size());
         const int take = std::min(left, std::max(row.given_ints, 1));
-        for (int k = 0; k < take && k < fmt.integers; ++k) c.entries.push_back(row.ints[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < take && k < fmt.integers; ++k) {
+            const int v = row.ints[static_cast<std::size_t>(k)];
+            if (refusal.empty()) (void)component_entry_holds(c, v, refusal);
+            c.entries.push_back(v);
+        }
     }
+    // A component an entry of which is outside its meaning is refused:
+    // which nodes or elements it holds cannot be told.
+    if (!refusal.empty()) return read_left_out(AccountKind::kSets, "", refusal), 0;
     store_.components.push_back(std::move(c));
     return 0;
+}
+
+// Entry V of component C after the entries it holds: a node or element
+// number, or, negated, the end of a range the number before it begins
+// that ends at or after its start. False, said and REASON set, when not.
+bool Parser::component_entry_holds(const Component& c, int v, std::string& reason) {
+    const int before = c.entries.empty() ? 0 : c.entries.back();
+    const ValueAt at{line_no_, "CMBLOCK", "component " + std::string(c.name), st_.refusals};
+    if (v < 0 && before > 0) {
+        if (-static_cast<long long>(v) >= before) return true;
+        refused(kComponentRange, std::to_string(before) + " " + std::to_string(v), at, reason);
+        return false;
+    }
+    return value_holds(kComponentEntry, v, at, reason);
 }
 
 int Parser::etblock() {
@@ -2641,6 +2769,40 @@ int Parser::etblock() {
     }
 }
 
+// The header of SFEBLOCK held to its meaning: false, said and the READ
+// stopped, when it is not.
+bool Parser::sfeblock_header(const LineFormat& fmt, int& values, int& highest, int& count) {
+    const ValueAt at{line_no_, "SFEBLOCK", "", st_.refusals};
+    std::string reason;
+    // HIGHEST and COUNT may be left out (blank): the rows are then bound by
+    // no highest element.
+    const bool given = !trim(field(4)).empty() || !trim(field(5)).empty();
+    highest = given ? 0 : kMaxExactNumber;
+    bool holds = int_of(field(2), values) && value_holds(kSurfaceValues, values, at, reason) &&
+                 (!given || (int_of(field(4), highest) && value_holds(kSurfaceHighest, highest, at, reason) &&
+                             (trim(field(5)).empty() || int_of(field(5), count))));
+    if (holds && values > std::min(4, fmt.reals)) {
+        refused(kSurfaceValues.meaning, "NUMVAL " + std::to_string(values), at, reason);
+        holds = false;
+    }
+    if (holds && given && (count < 0 || count > 96LL * highest)) {
+        refused(kSurfaceCount, "COUNT " + std::to_string(count) + " of HIGHEST " + std::to_string(highest), at, reason);
+        holds = false;
+    }
+    if (holds) return true;
+    MSGPUT("Error in $$$$$$$$ header");
+    MSGFTX(shown(field(1)));
+    MSGUSE(2);
+    ++st_.read_errors;
+    current_account().stopped(at_line() + ": " +
+                              (reason.empty() ? std::string("a header that does not read") : reason));
+    return false;
+}
+
+// SFEBLOCK,NUMVAL,Lab,HIGHEST,COUNT: its header held to its meaning
+// (layout.h) before a row is read; a header outside it fails the READ, as
+// the other blocks' headers do. A row gives NUMVAL values, the rest of
+// the four of a face taking its first (as SFE's blank fields do).
 int Parser::sfeblock() {
     const bool pressure = field(3) == "PRES";
     LineFormat fmt;
@@ -2649,6 +2811,8 @@ int Parser::sfeblock() {
         internal_error(kRowBadField, "SFEBLOCK format with too few fields");
         return 0;
     }
+    int values = 0, highest = 0, count = 0;
+    if (!sfeblock_header(fmt, values, highest, count)) return kHeaderError;
     FixedRow row;
     std::string_view line;
     for (;;) {
@@ -2660,6 +2824,17 @@ int Parser::sfeblock() {
             return 0;
         }
         if (row.ints[0] == -1) return 0;
+        if (row.ints[0] > highest) {
+            std::string reason;
+            refused(kSurfaceElement,
+                    "element " + std::to_string(row.ints[0]) + " of HIGHEST " + std::to_string(highest),
+                    {line_no_, "SFEBLOCK", "", st_.refusals}, reason);
+            current_account().stopped(at_line() + ": " + reason);
+            ++st_.read_errors;
+            return kHeaderError;
+        }
+        for (std::size_t k = static_cast<std::size_t>(values); k < 4 && k < row.reals.size(); ++k)
+            row.reals[k] = row.reals[0];
         if (row.ints[2] != 1) {  // imaginary parts
             bool zero = true;
             for (std::size_t k = 0; k < 4 && k < row.reals.size(); ++k) zero = zero && row.reals[k] == 0.0;
@@ -2694,7 +2869,7 @@ int Parser::secblock() {
         MSGUSE(2);
         return kHeaderError;
     }
-    const int i = current_set(store_);
+    int i = current_set(store_);
     double total = 0.0;
     std::vector<std::array<double, 3>> rows;
     std::string_view line;
@@ -2710,6 +2885,9 @@ int Parser::secblock() {
         for (std::size_t j = 1; j < 3 && j < fs.size(); ++j) (void)real_of(fs[j], layer[j]);
         total += layer[0];
         rows.push_back(layer);
+        if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection &&
+            !section_values_hold(store_.sets[static_cast<std::size_t>(i)], layer))
+            i = -1;  // refused: the rest of its rows are read and not used
     }
     if (i >= 0 && store_.sets[static_cast<std::size_t>(i)].classkey == kShellSection) {
         store_.sets[static_cast<std::size_t>(i)].values = {total};

@@ -8,6 +8,8 @@
 // superelement 1 when all of them are written, replacing the model the
 // working file held; a failure while writing puts the working file back.
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,9 +18,12 @@
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
 #include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/census.h"
+#include "convert/ansys/internal/meaning.h"
 #include "convert/ansys/internal/parse.h"
 #include "convert/ansys/internal/records.h"
 #include "datastore/datastore.h"
+#include "platform/recio.h"
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
@@ -141,6 +146,50 @@ int out_of_memory(std::string_view routine, const ModelStore& store) {
     return kConversionFailed;
 }
 
+// A READ that writes nothing: every item it read and did not account for
+// is left out for that, so that each line of its account adds up.
+void account_nothing_written() {
+    ConversionAccount& a = current_account();
+    const std::vector<AccountEntry> entries = a.entries();
+    for (const AccountEntry& e : entries)
+        if (e.unaccounted() > 0)
+            a.left_out(e.kind, e.label, "the READ is refused: nothing of the file is written", e.unaccounted());
+}
+
+// The loadcase file WRITE ANSYS writes beside its main file NAME.cdb
+// (NAME.inp): the loads its lines give are not read with the main file
+// unless an /INPUT line of it reads them. Such lines are said, with how to
+// read them, and counted lost.
+void loads_beside(const std::string& main, const AnsysState& st) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path m(main);
+    std::string ext = m.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".cdb") return;
+    for (const char* side : {".inp", ".INP"}) {
+        const fs::path inp = fs::path(m).replace_extension(side);
+        if (!fs::is_regular_file(inp, ec)) continue;
+        const std::string canonical = fs::weakly_canonical(inp, ec).string();
+        if (std::find(st.inputs_read.begin(), st.inputs_read.end(), canonical) != st.inputs_read.end()) return;
+        const long long n = load_lines_in(inp.string());
+        if (n <= 0) return;
+        const std::string stem = printable(m.stem().string()), name = printable(inp.filename().string());
+        const std::string input = "/INPUT," + stem + ",cdb AND /INPUT," + stem + "," + std::string(side).substr(1);
+        for (const std::string& l : {"WARNING: " + name + " BESIDE " + printable(m.filename().string()) + " HOLDS " +
+                                         std::to_string(n) + " LOAD LINES, WHICH ARE NOT READ WITH IT:",
+                                     "TO READ THEM, READ A FILE OF THE TWO LINES " + input + "."})
+            put_lines(l);
+        MSGUSE(1);
+        current_account().read_left_out(AccountKind::kLoads, kLoadsBeside,
+                                        "not read: " + name + " beside the main file holds them (a file of the lines " +
+                                            input.substr(0, input.find(" AND ")) + " and " +
+                                            input.substr(input.find(" AND ") + 5) + " reads both)",
+                                        n);
+        return;
+    }
+}
+
 // The count of the unknown command words that were not listed one by one.
 void report_unlisted(const AnsysState& st) {
     if (st.unknown_unlisted <= 0) return;
@@ -167,8 +216,10 @@ int ANRFEM(int unit, int setype) {
     if (rs == 0) rs = check_translated(store, st);
     if (rs != 0) {
         put("Nothing of the file is written to the working file.", 2);
+        account_nothing_written();
         return rs < 0 ? rs : kConversionFailed;
     }
+    loads_beside(recio::file_name(unit), st);
     // What the READ writes goes into tables of its own: saved as
     // superelement 1 it replaces the model the working file held, whoever
     // wrote that; a READ that fails leaves the working file as it was.
@@ -206,6 +257,7 @@ int ANRFEM(int unit, int setype) {
         // changes of the working file are undone at its end.
         fail_file_changes();
         put("Nothing of the file is kept in the working file.", 2);
+        account_nothing_written();
         return rs;
     }
     keep_superelements();
@@ -351,6 +403,8 @@ int ANSKMN(int unit) {
         st.known_commands = 0;
         st.repeated_nodes = 0;
         st.repeated_elements = 0;
+        st.inputs_read.clear();
+        st.refusals.clear();
         open_account("READ ANSYS", kHarmless);
         account_lines();
         status = ANRFEM(unit, setype);

@@ -18,6 +18,7 @@
 
 #include "base/message.h"
 #include "base/vecmat.h"
+#include "convert/ansys/internal/meaning.h"
 #include "convert/ansys/internal/records.h"
 #include "resultdata/batchput.h"
 #include "resultdata/dgroups.h"
@@ -33,6 +34,10 @@ using vec::cross;
 using vec::unit;
 
 Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+// Value K (from 1) of a real-constant set; 0 past its end.
+double set_value(const RealSet& set, int k) {
+    return k >= 1 && k <= static_cast<int>(set.values.size()) ? set.values[static_cast<std::size_t>(k - 1)] : 0.0;
+}
 
 float f(double v) { return static_cast<float>(v); }
 float fi(int v) { return static_cast<float>(v); }
@@ -77,7 +82,13 @@ std::vector<float> shape_words(const RealSet& set, std::string_view& name) {
 int section_properties(int kind, std::span<const float> dims, SectionProperties& props) {
     switch (kind) {
     case 500: return SPIORH(dims, props);
-    case 501: return SPLSEC(dims, props);
+    case 501: {
+        // The L section record has no inside radius: SPLSEC takes it as its
+        // eighth input, 0 without curvature.
+        std::array<float, 8> l{};
+        std::copy_n(dims.begin(), std::min(dims.size(), l.size()), l.begin());
+        return SPLSEC(l, props);
+    }
     case 502: return SPCHAN(dims, props);
     case 503: return SPPIPE(dims, props);
     case 504: return SPBOX(dims, props);
@@ -249,6 +260,7 @@ public:
     bool needs_coordinates() const { return beams_ || shell_offsets_ || rotated_; }
     int elements();
     int materials();
+    void account_orthotropic(int m);
     int sets();
     int point_masses();
     int loads();
@@ -291,6 +303,11 @@ private:
     // material not defined; negative: an orthotropic one of a truss or a
     // mass).
     std::set<int> used_materials_, missing_materials_;
+    // Of each orthotropic material: the records made for it (one for its
+    // beams, one a shell coordinate system), and the uses that got none
+    // (their reasons, in the order met). Counted with the materials.
+    std::map<int, int> ortho_records_;
+    std::map<int, std::vector<std::string>> ortho_failed_;
     // Every node is an element node and the nodes are numbered 1, 2, 3 ...:
     // a node's internal number is its number (set by number()).
     bool plain_nodes_ = false;
@@ -328,7 +345,8 @@ private:
     int property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno);
     int section_records(RealSet& set, int& recno);
     int mass_record(RealSet& set, int prop, int& recno);
-    int thickness_record(RealSet& set, int prop, int& recno);
+    int thickness_record(RealSet& set, int& recno);
+    bool real_constants_hold(RealSet& set, int ansys_type, int classkey);
     int beam_record(RealSet& set, int prop, int ansys_type, int elem, int& recno);
     int unit_vector(const Element& e, int ansys_type, bool orient, int internal, Vec& u);
     int eccentricity(const Element& e, int ansys_type, bool orient, int internal, const Vec& u);
@@ -761,13 +779,6 @@ int Writer::section_records(RealSet& set, int& recno) {
     return put_record("GBEAMG", g);
 }
 
-namespace {
-// Value K (from 1) of a real-constant set; 0 past its end.
-double set_value(const RealSet& set, int k) {
-    return k >= 1 && k <= static_cast<int>(set.values.size()) ? set.values[static_cast<std::size_t>(k - 1)] : 0.0;
-}
-}  // namespace
-
 // A point mass: the six values of the set on the diagonal of an MGMASS.
 int Writer::mass_record(RealSet& set, int prop, int& recno) {
     std::array<double, 6> diag{};
@@ -793,13 +804,9 @@ int Writer::mass_record(RealSet& set, int prop, int& recno) {
     return put_record("MGMASS", w);
 }
 
-// A shell thickness: the first value of the set as a GELTH.
-int Writer::thickness_record(RealSet& set, int prop, int& recno) {
-    if (set.values.empty()) {
-        put_numbers("Thickness value of real constant $$$$$$ not defined", {prop});
-        MSGPUT("Zero thickness used");
-        MSGUSE(2);
-    }
+// A shell thickness: the first value of the set as a GELTH (above 0: a
+// set without one is refused before, real_constants_hold).
+int Writer::thickness_record(RealSet& set, int& recno) {
     ++st_.property_number;
     recno = st_.property_number;
     set.written = recno;
@@ -858,6 +865,26 @@ int Writer::beam_record(RealSet& set, int prop, int ansys_type, int elem, int& r
     return put_record("GBEAMG", w);
 }
 
+// The values of real-constant set (or shell section) SET that elements of
+// ANSYS type ANSYS_TYPE take, held to their meanings (layout.h) as the set
+// is first taken: false, the set refused (no record, its elements name
+// none) with its reason, when one is outside its meaning. A shell
+// section's value is its thickness, the sum of its layers.
+bool Writer::real_constants_hold(RealSet& set, int ansys_type, int classkey) {
+    const bool shell_section = classkey == kShellSection;
+    const ValueAt at{0, shell_section ? "SECTYPE" : "R",
+                     (shell_section ? "section " : "real constant set ") + std::to_string(set.number), st_.refusals};
+    std::string reason;
+    for (const RealConstantMeaning& m : kRealConstantMeanings) {
+        if (m.ansys_type != (shell_section ? 181 : ansys_type)) continue;
+        if (value_holds(m.value, set_value(set, m.position), at, reason)) continue;
+        set.lost = reason;
+        set.written = kNotWritten;
+        return false;
+    }
+    return true;
+}
+
 // ANWSEC: the records of one property set, written once.
 int Writer::property(std::string_view card, int prop, int classkey, int ansys_type, int elem, int& recno) {
     recno = -1;
@@ -885,8 +912,12 @@ int Writer::property(std::string_view card, int prop, int classkey, int ansys_ty
         quiet_ = true;
         return 0;
     }
+    if (!section && !real_constants_hold(set, ansys_type, classkey)) {
+        recno = 0;  // said and counted with the sets (account_properties)
+        return 0;
+    }
     if (card == "MGMASS") return mass_record(set, prop, recno);
-    if (card == "GELTH") return thickness_record(set, prop, recno);
+    if (card == "GELTH") return thickness_record(set, recno);
     if (section) {
         if (const int st = section_records(set, recno); st != 0) return st;
     } else {
@@ -930,9 +961,8 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
         // The element keeps a material number no record is written for;
         // the material's use by such elements counted once.
         if (missing_materials_.insert(-(m * 2 + (karvo == 10 ? 0 : 1))).second)
-            a.read_left_out(AccountKind::kMaterials, kOrthotropicUses,
-                            karvo == 10 ? "of a truss element: no KARVO truss material is orthotropic"
-                                        : "of a mass element: no KARVO mass material is orthotropic");
+            ortho_failed_[m].emplace_back(karvo == 10 ? "of a truss element: no KARVO truss material is orthotropic"
+                                                      : "of a mass element: no KARVO mass material is orthotropic");
         return 0;
     }
     const double ex = val(1), gxy = val(6);
@@ -954,13 +984,12 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
         mat_number = k;
         std::vector<float> w = {7, fi(k), f(ex), f(nu), f(val(3)), f(val(4)), f(val(5))};
         if (const int st = put_record("MISOSEL", w); st != 0) return st;
-        a.read(AccountKind::kMaterials, kOrthotropicUses);
-        a.carried(AccountKind::kMaterials, kOrthotropicUses);
+        ++ortho_records_[m];
         // The isotropic material takes EX and NUXY: a shear modulus that is
         // not theirs is lost for the beam's shear and torsion.
         if (gxy != 0 && 1 + nu != 0 && std::fabs(gxy - ex / (2 * (1 + nu))) > 1e-5 * std::fabs(gxy))
-            a.read_left_out(AccountKind::kMaterials, kOrthotropicUses,
-                            "of a beam: its own shear modulus GXY is not carried (the isotropic material made for "
+            a.read_left_out(AccountKind::kMaterials, "properties",
+                            "GXY of an orthotropic material of a beam: not carried (the isotropic material made for "
                             "it takes EX and NUXY)");
         const std::string name = "MI" + std::to_string(k);
         put_n("Orthotropic material $$$$$$$ not supported for beam elements.", m, 2);
@@ -1012,11 +1041,10 @@ int Writer::material(int& mat_number, int sys, int elem, int karvo) {
     const double z = ex != 0 ? 1 - nuxy * nuxy * ey / ex : 0.0;
     if (z == 0) {
         put_n("Orthotropic material $$$$$$$ has no valid stiffness: no material record written", m, 2);
-        a.read_left_out(AccountKind::kMaterials, kOrthotropicUses, "no valid stiffness (1 - NUXY**2 EY/EX is 0)");
+        ortho_failed_[m].emplace_back("no valid stiffness (1 - NUXY**2 EY/EX is 0)");
         return 0;
     }
-    a.read(AccountKind::kMaterials, kOrthotropicUses);
-    a.carried(AccountKind::kMaterials, kOrthotropicUses);
+    ++ortho_records_[m];
     std::vector<float> w = {
         18, fi(number), f(dir[0]), f(dir[1]), f(dir[2]), f(val(3)), f(ex / z), f(nuxy * ey / z), f(ey / z),
         0,  0,          f(gxy),    0,         0,         f(val(4)), f(val(4)), f(val(5)),        f(val(13))};
@@ -1193,8 +1221,12 @@ int Writer::elements() {
     return gelref1.flush();
 }
 
-// The isotropic materials (MISOSEL), one item each; an orthotropic one is
-// counted by its uses (material()), or as used by no element.
+// The isotropic materials (MISOSEL), and the account of every material:
+// one item a material of the file, carried by its record (an orthotropic
+// one by the first record made for it, the others on a line of their
+// own: with the census of the working file, the same unit as WRITE
+// ANSYS's, a material record); a property no record holds is lost with
+// the properties.
 int Writer::materials() {
     ConversionAccount& a = current_account();
     std::set<int> made;
@@ -1202,8 +1234,7 @@ int Writer::materials() {
     for (const Material& m : s_.materials) {
         if (made.count(m.number) != 0) continue;
         if (m.slots > 6) {
-            if (used_materials_.count(m.number) == 0)
-                a.read_left_out(AccountKind::kMaterials, kOrthotropicUses, kUnused, 1, Harm::kHarmless);
+            account_orthotropic(m.number);
             continue;
         }
         if (m.slots == 0) continue;
@@ -1221,9 +1252,29 @@ int Writer::materials() {
         // A shear modulus given beside EX and NUXY that is not theirs: the
         // isotropic record holds E and nu only.
         if (gxy != 0 && val(2) != 0 && std::fabs(gxy - val(1) / (2 * (1 + val(2)))) > 1e-5 * std::fabs(gxy))
-            a.read_left_out(AccountKind::kMaterials, "", "GXY other than EX / (2 (1 + NUXY)): not carried");
+            a.read_left_out(AccountKind::kMaterials, "properties", "GXY other than EX / (2 (1 + NUXY)): not carried");
     }
     return 0;
+}
+
+// Orthotropic material M in the account: carried by its first record,
+// its further records (one a beam use, one a shell coordinate system) on
+// their own line; its uses that got no record lost by use, or, when none
+// got one, the material lost for the first of them; unused, harmless.
+void Writer::account_orthotropic(int m) {
+    ConversionAccount& a = current_account();
+    const int records = ortho_records_.count(m) != 0 ? ortho_records_[m] : 0;
+    const std::vector<std::string>& failed = ortho_failed_[m];
+    a.read(AccountKind::kMaterials, "");
+    if (records > 0) {
+        a.carried(AccountKind::kMaterials, "");
+        a.carried(AccountKind::kMaterials, kOrthotropicCopies, records - 1);
+        for (const std::string& why : failed) a.read_left_out(AccountKind::kMaterials, kOrthotropicUses, why);
+    } else if (!failed.empty()) {
+        a.left_out(AccountKind::kMaterials, "", failed.front());
+    } else {
+        a.left_out(AccountKind::kMaterials, "", kUnused, 1, Harm::kHarmless);
+    }
 }
 
 // Point masses: one BNMASS per mass element, a mass per degree of freedom.
@@ -1611,6 +1662,27 @@ int Writer::beam_loads() {
             unplaced("on a beam without length", kBeamLoadLabel, 1,
                      "Beam $$$$$$$$ has no length: its load is not converted", b.elem);
             continue;
+        }
+        // The offsets from the two ends lie within the beam; a 3-node beam's
+        // record (BELLO2) holds none, so its load is over the whole beam.
+        if (b.offsets[0] != 0 || b.offsets[1] != 0) {
+            const double length =
+                vec::length(sub(coords(e.nodes[static_cast<std::size_t>(n - 1)]), coords(e.nodes[0])));
+            std::string reason;
+            const ValueAt at{0, "SFBEAM", "element " + std::to_string(b.elem), st_.refusals};
+            if (n != 2) {
+                refused("a line load of a 3-node beam is over the whole beam (BELLO2 holds no offsets)",
+                        "IOFFST " + value_text(b.offsets[0]) + " JOFFST " + value_text(b.offsets[1]), at, reason);
+            } else if (b.offsets[0] + b.offsets[1] > length) {
+                refused(kBeamLoadOffsets,
+                        "IOFFST " + value_text(b.offsets[0]) + " + JOFFST " + value_text(b.offsets[1]) +
+                            " against the length " + value_text(length),
+                        at, reason);
+            }
+            if (!reason.empty()) {
+                a.left_out(AccountKind::kLoads, kBeamLoadLabel, reason);
+                continue;
+            }
         }
         const auto& v = b.value;
         const Vec gi = to_global(t, {v[2][0], -v[1][0], -v[0][0]});

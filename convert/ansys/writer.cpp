@@ -264,6 +264,8 @@ constexpr std::string_view kOrientationNodes = "orientation nodes made for beams
 constexpr std::string_view kSecondHalves = "second halves of split 3-node beams";
 constexpr std::string_view kSetsMade = "real-constant sets and sections made";
 constexpr std::string_view kBeamValuesLost = "beam properties (GBEAMG) as real constants";
+// The label of the load lines of a loadcase file the WRITE replaced.
+constexpr std::string_view kLoadsReplaced = "load lines of the loadcase file before this WRITE";
 
 // "element type 10 (TRUSS-2NODES)": an element type of the working file as
 // the summary names it.
@@ -283,8 +285,11 @@ public:
     // place with the main file and the loadcase file as one set.
     void outputs_into(recio::OutputSet& outputs) { outputs_ = &outputs; }
     int run();
-    // The loadstep files written (their paths), for the census.
+    // The loadstep files written (their paths).
     const std::vector<std::string>& load_files() const { return load_files_; }
+    // What the files hold, as their lines were put.
+    [[nodiscard]] OutputCensus census() { return census_.settle(); }
+    int load_cases() const { return census_.load_cases(); }
     // The records the model store holds (nodes and elements).
     long long stored() const { return static_cast<long long>(s_.nodes.size() + s_.elements.size()); }
 
@@ -295,6 +300,7 @@ private:
     // A finished output closed: into the set when there is one.
     int finish_output(int unit) { return outputs_ != nullptr ? outputs_->add(unit) : CLSFIL(unit); }
     std::vector<std::string> load_files_;
+    WriteCensus census_;
     int untranslated();
     AnsysState& st_ = ansys_state();
     ModelStore s_;
@@ -432,6 +438,8 @@ private:
     };
     std::vector<PointMass> point_masses_;
     std::string node_ref(int i);
+    // The number of node I a D or F line names by its number (0: by its place).
+    int node_number(int i) const { return ws_.id_independent ? 0 : node_ext_[static_cast<std::size_t>(i)]; }
     int acceleration_lines(int unit, int lc);
     int constraint_lines(int unit, int lc);
     int force_lines(int unit, int lc);
@@ -1187,26 +1195,42 @@ int Translation::elements() {
     return 0;
 }
 
-// The sets as components, node sets first. A member is written when its
-// node or element is (every node is; an element of a type without an
-// ANSYS element is not, and is counted where that element is); a set all
-// of whose elements are left out is not written.
+// The sets as components, node sets first: a set of both nodes and
+// elements is two components. A member is written when its node or
+// element is (every node is; an element of a type without an ANSYS
+// element is not, and is counted where that element is), the second half
+// of a split 3-node beam with its beam; a set all of whose elements are
+// left out is not written. A set is counted once, carried when a
+// component of it is written; the components on a line of their own.
 int Translation::sets() {
     ConversionAccount& account = current_account();
+    // The working file's sets in the order met: whether a component of
+    // each was written, whether a member of it was left out.
+    struct Fate {
+        int set = 0;
+        bool written = false, dropped = false;
+    };
+    std::vector<Fate> fates;
+    account.line(AccountKind::kSets, "");
+    const auto fate = [&](int setno) -> Fate& {
+        for (Fate& f : fates)
+            if (f.set == setno) return f;
+        return fates.emplace_back(Fate{.set = setno});
+    };
     for (int pass = 1; pass <= 2; ++pass) {
         int current = -1;
         Component comp;
         bool dropped = false;  // a member of the set at hand is not written
         const auto flush = [&] {
             if (current > 0) {
-                if (!comp.entries.empty())
-                    account.carried(AccountKind::kSets, "");
-                else if (dropped)
-                    account.left_out(AccountKind::kSets, "", kMembersNotWritten, 1, Harm::kHarmless);
-                else
-                    account.nothing_to_carry(AccountKind::kSets, "", kNoMember);
+                Fate& f = fate(current);
+                f.written = f.written || !comp.entries.empty();
+                f.dropped = f.dropped || dropped;
             }
-            if (current > 0 && !comp.entries.empty()) s_.components.push_back(comp);
+            if (current > 0 && !comp.entries.empty()) {
+                s_.components.push_back(comp);
+                account.carried(AccountKind::kSets, kComponentsWritten);
+            }
             comp = Component{};
             dropped = false;
         };
@@ -1216,7 +1240,7 @@ int Translation::sets() {
             if (setno != current) {
                 flush();
                 current = setno;
-                if (current > 0) account.read(AccountKind::kSets, "");
+                comp.set = setno;
                 FixedText tname(80);
                 int nname = 0, nlin = 0, ierr = 0;
                 std::array<FixedText, 1> lines = {FixedText(80)};
@@ -1232,6 +1256,15 @@ int Translation::sets() {
                 if (run_first == 0) return;
                 comp.entries.push_back(run_first);
                 if (run_last != run_first) comp.entries.push_back(-run_last);
+                run_first = 0;
+            };
+            const auto add = [&](int ext) {
+                if (run_first != 0 && ext == run_last + 1) {
+                    run_last = ext;
+                } else {
+                    close_run();
+                    run_first = run_last = ext;
+                }
             };
             long long written = 0;
             for (int k = 5; k < nw; ++k) {
@@ -1251,11 +1284,11 @@ int Translation::sets() {
                     continue;
                 }
                 ++written;
-                if (run_first != 0 && ext == run_last + 1) {
-                    run_last = ext;
-                } else {
-                    close_run();
-                    run_first = run_last = ext;
+                add(ext);
+                // The second half of a beam split in two is in the beam's sets.
+                if (const int half = pass == 2 ? element_half_[static_cast<std::size_t>(in)] : 0; half > 0) {
+                    add(half);
+                    account.carried(AccountKind::kSets, kHalfMembers);
                 }
             }
             close_run();
@@ -1264,6 +1297,15 @@ int Translation::sets() {
         });
         flush();
         if (st < 0) return st;
+    }
+    for (const Fate& f : fates) {
+        account.read(AccountKind::kSets, "");
+        if (f.written)
+            account.carried(AccountKind::kSets, "");
+        else if (f.dropped)
+            account.left_out(AccountKind::kSets, "", kMembersNotWritten, 1, Harm::kHarmless);
+        else
+            account.nothing_to_carry(AccountKind::kSets, "", kNoMember);
     }
     distinct_component_names();
     return 0;
@@ -1313,6 +1355,9 @@ void Translation::distinct_component_names() {
 // the components (each block only when the store holds its items).
 void Translation::main_file() {
     current_account().carried(AccountKind::kProperties, kSetsMade, static_cast<long long>(s_.sets.size()));
+    std::vector<int> halves;
+    for (const Element& h : halves_) halves.push_back(h.attr[10]);
+    census_.second_halves(std::move(halves));
     header_lines();
     real_constant_lines();
     material_lines();
@@ -1346,8 +1391,11 @@ void Translation::header_lines() {
     // (type 7), whose beams it writes as BEAM44, but its trusses are LINK8
     // (type 8).
     for (int t = 1; t <= 8; ++t)
-        if (ws_.release >= 5.5 || t != 7)
-            line(u, "et," + iw(t, 3) + "," + iw(kWriterTypes[static_cast<std::size_t>(t - 1)], 4));
+        if (ws_.release >= 5.5 || t != 7) {
+            const int ansys_type = kWriterTypes[static_cast<std::size_t>(t - 1)];
+            line(u, "et," + iw(t, 3) + "," + iw(ansys_type, 4));
+            census_.element_type(t, ansys_type);
+        }
     line(u, "!");
 }
 
@@ -1374,6 +1422,7 @@ void Translation::real_constant_lines() {
                 std::string l = iw(r.number, w) + iw(count, w);
                 for (int k = 0; k < 6; ++k) l += gw(v[static_cast<std::size_t>(k)], 16);
                 line(u, l);
+                census_.real_set(r.number);
                 for (int k = 6; k < count; k += 7) {
                     l.clear();
                     for (int j = k; j < std::min(count, k + 7); ++j) l += gw(v[static_cast<std::size_t>(j)], 16);
@@ -1388,12 +1437,14 @@ void Translation::real_constant_lines() {
                     for (std::size_t j = k; j < k + 3; ++j) l += "," + gw(j < r.values.size() ? r.values[j] : 0.0, 16);
                     line(u, l);
                 }
+                census_.real_set(r.number);
             }
         }
         for (const RealSet& r : s_.sets) {
             if (!is_section(r) || r.kind < 500 || r.kind > 505) continue;
             const std::size_t k = static_cast<std::size_t>(r.kind - 500);
             line(u, "sectype," + iw(r.number, 6) + ",beam," + std::string(kSectionSubtypes[k]) + "," + r.name);
+            census_.section(r.number);
             std::string l = "secdata,";
             for (int j = 0; j < kSectionValueCounts[k]; ++j)
                 l += gv(j < static_cast<int>(r.values.size()) ? r.values[static_cast<std::size_t>(j)] : 0.0) + ",";
@@ -1409,7 +1460,8 @@ void Translation::material_lines() {
     const int u = main_;
     if (!s_.materials.empty()) {
         line(u, "/com, Reading Material Property data");
-        for (const Material& m : s_.materials)
+        for (const Material& m : s_.materials) {
+            bool put = false;
             for (int k = 0; k < m.slots; ++k) {
                 const double v = m.values[static_cast<std::size_t>(k)][0];
                 if (v == 0.0) continue;
@@ -1421,7 +1473,10 @@ void Translation::material_lines() {
                 } else {
                     line(u, "mp," + label + "," + iw(m.number, 5) + "," + ew(v, 16, 9));
                 }
+                put = true;
             }
+            if (put) census_.material(m.number);
+        }
     }
 }
 
@@ -1442,13 +1497,16 @@ void Translation::node_lines() {
                 p = put_i(p, 0, w);
                 for (double x : n.xyzrot) p = put_e(p, x, 21, 13);
                 rows.done(p);
+                census_.node(n.number);
             }
             rows.flush();
             line(u, "n,r5.3,loc,     -1");
         } else {
-            for (const Node& n : s_.nodes)
+            for (const Node& n : s_.nodes) {
                 line(u, "n,r5.3,loc," + iw(n.number, 5) + ",    0,    0," + ew(n.xyzrot[0], 16, 9) + "," +
                             ew(n.xyzrot[1], 16, 9) + "," + ew(n.xyzrot[2], 16, 9));
+                census_.node(n.number);
+            }
         }
     }
 }
@@ -1472,9 +1530,12 @@ void Translation::element_lines() {
             for (const Element& e : s_.elements) {
                 char* p = rows.room();
                 for (int a : e.attr) p = put_i(p, a, w);
-                for (int k = 0; k < std::clamp(e.nnodes, 0, kMaxElementNodes); ++k)
-                    p = put_i(p, e.nodes[static_cast<std::size_t>(k)], w);
+                const int nn = std::clamp(e.nnodes, 0, kMaxElementNodes);
+                for (int k = 0; k < nn; ++k) p = put_i(p, e.nodes[static_cast<std::size_t>(k)], w);
                 rows.done(p);
+                const auto& a = e.attr;
+                census_.element(a[10], a[0], a[1], a[2], a[3],
+                                std::span<const int>(e.nodes.data(), static_cast<std::size_t>(nn)));
             }
             rows.flush();
             line(u, iw(-1, w));
@@ -1488,9 +1549,13 @@ void Translation::element_lines() {
                         : std::vector<int>{e.nnodes, a[0], a[1], a[2], a[10], a[4], a[6], a[5], a[9]};
                 for (std::size_t k = 0; k < v.size(); ++k) l += (k ? "," : "") + iw(v[k], 5);
                 line(u, l);
-                if (e.nnodes < 1) continue;
+                const int nn = std::clamp(e.nnodes, 0, kMaxElementNodes);
+                // The older form has no section.
+                census_.element(a[10], a[0], a[1], a[2], r55 ? a[3] : 0,
+                                std::span<const int>(e.nodes.data(), static_cast<std::size_t>(nn)));
+                if (nn < 1) continue;
                 l = r55 ? "en,r5.5,node," : "en,r5.1,node,";
-                for (int k = 0; k < e.nnodes; ++k) l += (k ? "," : "") + iw(e.nodes[static_cast<std::size_t>(k)], 5);
+                for (int k = 0; k < nn; ++k) l += (k ? "," : "") + iw(e.nodes[static_cast<std::size_t>(k)], 5);
                 line(u, l);
             }
         }
@@ -1513,6 +1578,7 @@ void Translation::point_mass_lines() {
             previous = m.set;
             first = false;
             line(u, "e, node(" + ew(m.xyz[0], 0, 13) + "," + ew(m.xyz[1], 0, 13) + "," + ew(m.xyz[2], 0, 13) + ")");
+            census_.point_mass(5, m.set);
         }
     }
 }
@@ -1544,6 +1610,7 @@ void Translation::component_lines() {
                 }
                 line(u, "cm," + c.name + "," + c.kind);
             }
+            census_.component(c.set, c.kind == "node", c.entries);
         }
     }
 }
@@ -1551,7 +1618,7 @@ void Translation::component_lines() {
 // Node I as a D or F line names it: its number, or its place when the load
 // case file is to be read whatever the numbering.
 std::string Translation::node_ref(int i) {
-    if (!ws_.id_independent) return iw(node_ext_[static_cast<std::size_t>(i)], 6);
+    if (!ws_.id_independent) return iw(node_number(i), 6);
     const Got c = get("GCOORD", {i});
     return " node(" + ew(c[2], 16, 6) + "," + ew(c[3], 16, 6) + "," + ew(c[4], 16, 6) + ")";
 }
@@ -1571,6 +1638,7 @@ int Translation::acceleration_lines(int u, int lc) {
             line(u, l);
         };
         vec("acel,", 9, true);
+        census_.load(kAccelerationsWritten);
         vec("domega,", 12, false);
         vec("cgloc,", 5, false);
         current_account().read(AccountKind::kLoads, kAccelerationsWritten);
@@ -1650,6 +1718,7 @@ int Translation::constraint_lines(int u, int lc) {
             } else {
                 continue;
             }
+            census_.load(kConstraintsWritten, ReferenceKind::kNode, node_number(i));
             current_account().read(AccountKind::kLoads, kConstraintsWritten);
             current_account().carried(AccountKind::kLoads, kConstraintsWritten);
         }
@@ -1703,6 +1772,7 @@ int Translation::force_lines(int u, int lc) {
             if (sum[k] != 0.0 || imag[k] != 0.0) {
                 line(u, "f," + node_ref(i) + "," + kF[k] + "," + ew(sum[k], 16, 9) +
                             (complex ? "," + ew(imag[k], 16, 9) : std::string()));
+                census_.load(kForcesWritten, ReferenceKind::kNode, node_number(i));
                 current_account().read(AccountKind::kLoads, kForcesWritten);
                 current_account().carried(AccountKind::kLoads, kForcesWritten);
             }
@@ -1723,7 +1793,8 @@ int Translation::load_case(int u, int lc) {
     LoadLineOutput out{.line = [&](std::string_view l) { line(u, l); },
                        .element_number = element_ext_,
                        .second_half = element_half_,
-                       .by_location = ws_.id_independent};
+                       .by_location = ws_.id_independent,
+                       .census = &census_};
     if (const int st = write_beam_loads(out, lc); st != 0) return st;
     line(u, " ");
     return write_shell_pressures(out, lc);
@@ -1806,6 +1877,7 @@ int Translation::run() {
             line(side_, "/com, KARVO to ANSYS data conversion, " + std::string(date.trimmed()));
             line(side_, "/nopr");
             line(side_, "/title,");
+            census_.load_case();
             rs = load_case(side_, lc);
             line(side_, " ");
             line(side_, "/gopr");
@@ -1824,6 +1896,7 @@ int Translation::run() {
             rs = load_case(side_, lc);
             line(side_, " ");
             line(side_, "lswrite," + iw(lc, 3));
+            census_.load_case();
             line(side_, "lsclear, all");
         }
     }
@@ -1878,7 +1951,12 @@ int Translation::untranslated() {
         const int n = count_of(k.record);
         if (n == 0) continue;
         const std::string label = std::string(k.what) + " (" + std::string(k.record) + ")";
-        current_account().read_left_out(k.kind, label, "no ANSYS line of this converter holds them", n);
+        // A material is a material whatever its kind: the materials MP lines
+        // carry and those no line holds are counted on one line.
+        if (k.kind == AccountKind::kMaterials)
+            current_account().read_left_out(k.kind, "", label + ": no ANSYS line of this converter holds them", n);
+        else
+            current_account().read_left_out(k.kind, label, "no ANSYS line of this converter holds them", n);
         put_numbers(widened("$$$$$$$$ records of " + label + " are not translated", {}), {n});
         MSGUSE(1);
     }
@@ -2021,7 +2099,7 @@ void written_summary(const OutputCensus& c, int load_cases, bool completed) {
         {8, "node displacements", loads(kConstraintsWritten)},
         {6, "distributed loads", loads(kBeamLoadsWritten)},
         {14, "surface loads", loads(kPressuresWritten)},
-        {13, "components", c.count(AccountKind::kSets, "")},
+        {13, "components", c.count(AccountKind::kSets, kComponentsWritten)},
         {17, "accelerations", loads(kAccelerationsWritten)},
         {18, "loadcases", load_cases},
     }};
@@ -2067,20 +2145,29 @@ Replaced say_replaced(const std::string& main, const std::string& inp, const std
     return r;
 }
 
-// After the set is in place: the loadcase file now holds NOW load lines.
+// After the set is in place: the load files written hold NOW load lines.
+// Loads the files held before and none of the files written holds are a
+// loss of the WRITE, listed in its account: a rerun that converts its own
+// output (the .cdb, whose loads are in the .inp beside it) would else
+// end with 0 and a third run lose the last copy of those loads.
 void say_loads_replaced(const Replaced& r, long long now) {
     if (now > 0) return;
+    const std::string inp = printable(r.inp);
     if (r.old_inp > 0) {
-        put_numbers(
-            widened("WARNING: " + printable(r.inp) + " HELD $$$$$$$$ LOAD LINES; THE ONE WRITTEN HOLDS NONE", {}),
-            {r.old_inp});
-        MSGPUT("(ITS LOADS ARE IN " + printable(r.inp) + ".bak; A READ ANSYS OF THE .cdb ALONE READS NO LOADS).");
+        put_numbers(widened("WARNING: " + inp + " HELD $$$$$$$$ LOAD LINES; THE ONE WRITTEN HOLDS NONE", {}),
+                    {r.old_inp});
+        MSGPUT("(ITS LOADS ARE IN " + inp + ".bak; A READ ANSYS OF THE .cdb ALONE READS NO LOADS).");
         MSGUSE(1);
+        current_account().left_out(
+            AccountKind::kLoads, kLoadsReplaced,
+            "the loadcase file replaced held them, the files written hold none (kept in " + inp + ".bak)", r.old_inp);
     } else if (r.old_inp == 0 && r.old_bak > 0) {
-        put_numbers(widened("WARNING: " + printable(r.inp) + ".bak HELD $$$$$$$$ LOAD LINES: IT IS REPLACED BY", {}),
-                    {r.old_bak});
+        put_numbers(widened("WARNING: " + inp + ".bak HELD $$$$$$$$ LOAD LINES: IT IS REPLACED BY", {}), {r.old_bak});
         MSGPUT("THE LOADCASE FILE BEFORE THIS WRITE, WHICH HELD NONE: THOSE LOADS ARE GONE.");
         MSGUSE(1);
+        current_account().left_out(AccountKind::kLoads, kLoadsReplaced,
+                                   "the .bak of the loadcase file held them and is replaced by a file of none: gone",
+                                   r.old_bak);
     }
 }
 
@@ -2100,6 +2187,8 @@ int BXWRAN(int unit, int iout) {
     bool aborted = false;
     bool counted = false;  // the translation ran: its account is printed
     std::vector<std::string> load_files;  // the loadstep files written
+    OutputCensus census;                  // what the files hold, as put
+    int load_cases = 0;
     const std::string main_path = recio::file_name(unit);
     const std::string inp_path = recio::file_name(st.unit);
     int stops = 0;  // the stop requests of the run when the translation began
@@ -2131,6 +2220,8 @@ int BXWRAN(int unit, int iout) {
             t->outputs_into(outputs);
             status = t->run();
             load_files = t->load_files();
+            census = t->census();
+            load_cases = t->load_cases();
         } catch (const std::bad_alloc&) {
             ANAMSG("ANPFEM", "MODEL STORE", t ? t->stored() : 0, -1);
             current_account().stopped("the memory ran out in ANPFEM");
@@ -2159,7 +2250,6 @@ int BXWRAN(int unit, int iout) {
         return kCommandFailed;
     }
     const Replaced replaced = counted ? say_replaced(main_path, inp_path, load_files) : Replaced{};
-    if (!st.loadsteps && counted) load_files.insert(load_files.begin(), inp_path);
     static_cast<void>(outputs.add(unit));  // a failure is kept by the set and answered by its commit
     static_cast<void>(outputs.add(st.unit));
     const int cs = outputs.commit();
@@ -2172,18 +2262,13 @@ int BXWRAN(int unit, int iout) {
     }
     if (!counted) return status == 0 ? kCommandDone : kCommandFailed;
     if (cs == 0) {
-        // What the files hold, read back: the summary's figures and, after
-        // a translation that completed, the check of the account's carried
-        // figures against them.
-        int ss = 0, load_cases = 0;
-        const OutputCensus census = written_files_census(main_path, load_files, ss, load_cases);
+        // What the files hold, as their lines were put: the summary's
+        // figures and, after a translation that completed, the check of the
+        // account's carried figures against them.
         written_summary(census, load_cases, status == 0);
         if (status == 0) {
-            if (ss != 0)
-                current_account().stopped("the files written could not be read back (status " + std::to_string(ss) +
-                                          ")");
             current_account().written(census);
-            say_loads_replaced(replaced, st.loadsteps ? 0 : census.total(AccountKind::kLoads));
+            say_loads_replaced(replaced, census.total(AccountKind::kLoads));
         }
     }
     // Whole files written, or not: what was left out is the account's.

@@ -1171,7 +1171,10 @@ int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
         pb.key = number + 1000000;
         SectionProperties props{};
         const std::span<const float> dims(buf_.data() + 2, static_cast<std::size_t>(std::max(nw - 2, 0)));
-        const int sst = kind == kGlsec   ? SPLSEC(dims, props)
+        // GLSEC has no inside radius, SPLSEC's eighth input: 0 without curvature.
+        std::array<float, 8> lsec{};
+        std::copy_n(dims.begin(), std::min(dims.size(), lsec.size()), lsec.begin());
+        const int sst = kind == kGlsec   ? SPLSEC(lsec, props)
                         : kind == kGchan ? SPCHAN(dims, props)
                                          : SPUSYI(dims, props);
         if (sst != kSectionDone) {

@@ -34,6 +34,8 @@ inline constexpr std::string_view kForcesWritten = "forces (BNLOAD)";
 inline constexpr std::string_view kConstraintsWritten = "constraints (BNBCD, BNDISPL)";
 inline constexpr std::string_view kAccelerationsWritten = "accelerations (BRIGAC, BGRAV)";
 
+class WriteCensus;
+
 struct LoadLineOutput {
     // Writes one line of the load case.
     std::function<void(std::string_view)> line;
@@ -44,6 +46,8 @@ struct LoadLineOutput {
     std::span<const int> second_half;
     // Loads by node location instead of by element number.
     bool by_location = false;
+    // The census the load lines put are counted in.
+    WriteCensus* census = nullptr;
 };
 
 // ANPP06: the SFBEAM lines of load case LC. 0, or the failing read's

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/ansys/internal/census.h"
 #include "convert/ansys/internal/state.h"
 #include "convert/ansys/internal/store.h"
 #include "services/census.h"
@@ -89,21 +90,5 @@ CensusRules read_census_rules();
 // The lines of the READ's account that are printed also when nothing of
 // them is met (the loads by kind).
 void account_lines();
-
-// The census of what WRITE ANSYS wrote (census.cpp): its main file MAIN
-// and its loadcase or loadstep files LOADS read back, with the LOAD_CASES
-// they hold. STATUS: 0, or the status of a file that could not be read
-// (the census then holds what was counted before it).
-OutputCensus written_files_census(const std::string& main, const std::vector<std::string>& loads, int& status,
-                                  int& load_cases);
-// The load lines (F, D, SFBEAM, SFE, ACEL) of the ANSYS load file PATH, as
-// the census counts them; 0 when it cannot be read.
-[[nodiscard]] long long load_lines_in(const std::string& path);
-// The account's label of the point masses WRITE ANSYS writes (elements of
-// the E command), which the census names apart.
-inline constexpr std::string_view kPointMassesWritten = "point masses (BNMASS)";
-// The account's label of the members of sets (a node or element of a set),
-// counted apart from the sets by READ and WRITE and by their censuses.
-inline constexpr std::string_view kSetMembers = "members";
 
 }  // namespace brx::ansys

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "convert/ansys/ansys.h"
+#include "convert/ansys/internal/meaning.h"
 #include "convert/ansys/layout.h"
 #include "services/account.h"
 #include "services/services.h"
@@ -79,6 +80,11 @@ struct AnsysState {
     // later row is used).
     long long repeated_nodes = 0;
     long long repeated_elements = 0;
+    // The files /INPUT read in this READ (their canonical paths).
+    std::vector<std::string> inputs_read;
+    // The account's reason of each meaning (layout.h) a value of this READ
+    // was refused by: the meaning with the first refusal's line and value.
+    Refusals refusals;
     // Writer running maxima (grow within a run).
     int w_max_node = 0;
     int w_max_set = 0;
@@ -140,9 +146,11 @@ inline constexpr std::string_view kMembersNotWritten = kHarmless[14].what;
 inline constexpr std::string_view kZeroLoad = "zero";
 inline constexpr std::string_view kNoMember = "a set with no member";
 inline constexpr std::string_view kSameConstraint = "the same constraint as kept";
-// The account's label of orthotropic materials: one item a material
-// record made of one for a beam or a shell coordinate system.
-inline constexpr std::string_view kOrthotropicUses = "orthotropic materials, by use";
+// The account's labels of orthotropic materials: the records made of one
+// for a beam or a shell coordinate system beyond its first (the material
+// itself is counted with the materials), and the uses that got none.
+inline constexpr std::string_view kOrthotropicCopies = "records of an orthotropic material beyond its first";
+inline constexpr std::string_view kOrthotropicUses = "orthotropic materials, uses without a record";
 // The account's label of the element key options.
 inline constexpr std::string_view kKeyoptionsLabel = "element key options";
 // The account's label of what a shell section gives and its shells
@@ -151,6 +159,9 @@ inline constexpr std::string_view kKeyoptionsLabel = "element key options";
 inline constexpr std::string_view kShellSectionParts = "parts of shell sections";
 // The account's label of rotated nodes.
 inline constexpr std::string_view kRotatedNodes = "rotated (THXY, THYZ, THZX)";
+// The account's label of the load lines of a loadcase file beside the
+// main file READ ANSYS reads (NAME.inp beside NAME.cdb).
+inline constexpr std::string_view kLoadsBeside = "load lines of the loadcase file beside the main file";
 // Reasons of loads that are lost.
 inline constexpr std::string_view kOtherFaces = "on faces other than 1 and 2 (edges)";
 inline constexpr std::string_view kVaryingPressure = "a pressure that varies over the face (its first value is carried)";

@@ -277,6 +277,7 @@ struct Component {
     std::string name;
     std::string kind;
     std::vector<int> entries;
+    int set = 0;  // WRITE: the working file's set it is written for
 };
 
 struct DofLoad {

@@ -97,20 +97,20 @@ TEST(AnsysAccount, ElementRowWhoseFirstFieldDoesNotReadFailsTheRead) {
         EXPECT_TRUE(has(account, line)) << line << account;
 }
 
-// A beam section whose properties cannot be computed (a tube of no wall) is
-// said and counted once, however many elements use it; its elements refer
-// to no section (0), never to a list of references per node (-1) that does
-// not follow.
+// A beam section whose properties cannot be computed (a QUAD of no area,
+// whose corners may lie anywhere) is said and counted once, however many
+// elements use it; its elements refer to no section (0), never to a list
+// of references per node (-1) that does not follow.
 TEST(AnsysAccount, SectionWithoutPropertiesIsSaidOnceAndReferredToByNone) {
     std::string text = frame();
     const std::string section = "SECTYPE,1,BEAM,I,hea200\nSECDATA,0.2,0.2,0.19,0.01,0.01,0.0065\n";
     const std::size_t at = text.find(section);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, section.size(), "SECTYPE,1,BEAM,CTUBE,tube\nSECDATA,0.1,0.1,8\n");
+    text.replace(at, section.size(), "SECTYPE,1,BEAM,QUAD,flat\nSECDATA,0,0,0,0,0,0,0,0\n");
     TempDir dir;
     const RunResult r = read_text(dir, text);
     EXPECT_EQ(r.exit_code, 3) << r.out;
-    EXPECT_EQ(times_in(r.out, "Not able to compute derived properties for GPIPE    section."), 1u) << r.out;
+    EXPECT_EQ(times_in(r.out, "Not able to compute derived properties for GBARM    section."), 1u) << r.out;
     EXPECT_EQ(times_in(r.out, "Beam section        1 is not converted."), 1u) << r.out;
     // Every property set read has its line: this one read and lost.
     EXPECT_TRUE(has(r.out, entry("  properties, beam sections", 1, 0, 1))) << r.out;
@@ -446,7 +446,7 @@ TEST(AnsysAccount, LinesPassedOverWithAMessageAreCounted) {
          "EBLOCK,19,SOLID,       1,       1\n(19i8)\n"
          "       1       1       1       1       0       0       0       0       2       0       1       1       2\n"
          "      -1\nFINISH\n",
-         "orthotropic materials"},
+         "of a truss element: no KARVO truss material is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

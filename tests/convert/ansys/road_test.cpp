@@ -463,7 +463,9 @@ TEST(WriteAnsys, ShellsOfAlternatingThicknessKeepTheirOwn) {
     std::string row;
     while (std::getline(in, row) && row.size() > 21) reals.push_back(std::stoi(row.substr(14, 7)));
     EXPECT_EQ(reals, (std::vector<int>{1, 2, 2, 1, 3})) << main;
-    const RunResult r = batch(dir, " READ ANSYS ' ' back 0 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
+    // The model and its loads, read back from the two files together.
+    write_file(dir.file("both.cdb"), "/INPUT,back,cdb\n/INPUT,back,inp\n");
+    const RunResult r = batch(dir, " READ ANSYS ' ' both.cdb 0 1\n WRITE KIF-FORMATTED ' ' b ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto a = read_kif(dir.file("a.KIF"));
     const auto b = read_kif(dir.file("b.KIF"));
@@ -730,12 +732,14 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
         return a;
     };
     const std::string kNot = "not translated: the element type has no KARVO element";
+    const std::string kRefused = "the READ is refused: nothing of the file is written";
     const std::vector<RealFile> files = {
-        // The beams' orthotropic material: its own shear modulus is lost.
+        // The beams' orthotropic material: its own shear modulus is lost (a
+        // property; the material is carried, as WRITE ANSYS counts it).
         {"class40.cdb", 3, 4059, 4083,
          with({"nodes: 88 left out (harmless): beam orientation node only (carried as the unit vector)",
-               "materials, orthotropic materials, by use: 1 left out: of a beam: its own shear modulus GXY is not "
-               "carried (the isotropic material made for it takes EX and NUXY)",
+               "materials, properties: 1 left out: GXY of an orthotropic material of a beam: not carried (the "
+               "isotropic material made for it takes EX and NUXY)",
                "cards, commands: 34 left out (harmless): solution, output and numbering controls",
                "cards, commands: 33 left out (harmless): failure criteria (FC, TB,FCLI)",
                "cards, local coordinate systems: 8 left out (harmless): used by no element",
@@ -755,24 +759,28 @@ TEST(ReadAnsys, EveryRealArchiveWithItsExitCodeAndWhatItLeftOut) {
                "properties, shell sections: 1 left out (harmless): used by no element",
                "materials, properties: 76 left out (harmless): not structural (heat, fluids, fields, contact, "
                "identifiers)",
-               "materials, orthotropic materials, by use: 3 left out (harmless): used by no element",
+               "materials: 3 left out (harmless): used by no element",
                "cards, commands: 48 left out (harmless): solution, output and numbering controls",
                "cards, commands: 76 left out (harmless): failure criteria (FC, TB,FCLI)",
                "cards, local coordinate systems: 1 left out (harmless): used by no element",
                "cards, element key options: 2 left out (harmless): a key option of the solution or output only"},
               zero_loads, 7)},
-        // SOLID185 bricks only: refused.
+        // SOLID185 bricks only: refused, and each line of its account adds
+        // up (what was read is left out with the file).
         {"hex.cdb",
          1,
          -1,
          0,
-         {"materials, properties: 4 left out (harmless): not structural (heat, fluids, fields, contact, "
+         {"nodes: 343 left out: " + kRefused, "elements, ANSYS type 185: 216 left out: " + kRefused,
+          "materials, properties: 4 left out (harmless): not structural (heat, fluids, fields, contact, "
           "identifiers)"}},
         // SOLID186 bricks only: refused.
         {"turek_hron_solid_model.cdb", 1, -1, 0,
-         with({"loads, SFE: 104 left out: label FSIN is not translated", "loads, SFE: 104 nothing to carry: zero",
+         with({"nodes: 1673 left out: " + kRefused, "elements, ANSYS type 186: 200 left out: " + kRefused,
+               "loads, D: 1469 left out: " + kRefused, "loads, SFE: 104 left out: label FSIN is not translated",
+               "loads, SFE: 104 nothing to carry: zero",
                "cards, commands: 3 left out (harmless): solution, output and numbering controls"},
-              zero_loads, 2)},
+              zero_loads, 5)},
         // SURF156 elements and the pressures of a selection by type. Its
         // shells are of their own material (the section names none).
         {"flat_plate_input.dat",
@@ -828,8 +836,14 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     if (ansys_peers.empty()) GTEST_SKIP() << "no peer files";
     TempDir dir;
     std::filesystem::copy_file(ansys_peers.parent_path() / "patran" / "cyl_cyl.out", dir.file("cyl.OUT"));
-    const RunResult r = batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n");
+    const RunResult r =
+        batch(dir, " READ PATRAN ' ' cyl 1 SUPER SPEC\n END\n WRITE ANSYS ' ' back 1 1\n PRINT SET-NAMES ALL\n");
     ASSERT_EQ(r.exit_code, 3) << r.out;
+    // Each set's name is listed once (its description line, which READ
+    // PATRAN gives the whole name, repeats it). Before, twice.
+    const std::string names = r.out.substr(r.out.find("PRINT SET-NAMES ALL"));
+    for (const char* name : {"ZONE1", "BOUNDARY", "XYBOTTOM"})
+        EXPECT_EQ(times_in(names, "\n     " + std::string(name) + "\n"), 1u) << name << names;
     const auto count = [&](const std::string& what) { return times_in(r.out, what); };
     EXPECT_EQ(count("of type   61 is not translated"), 5u) << r.out;
     EXPECT_EQ(count("Missing geometry reference"), 5u) << r.out;
@@ -847,10 +861,14 @@ TEST(WriteAnsys, WhatIsLeftOutIsSummedUp) {
     EXPECT_TRUE(has(r.out, "  nodes                                         2409      2409         0")) << r.out;
     EXPECT_TRUE(has(r.out, "  nodes, orientation nodes made for beams          -      1280         0")) << r.out;
     EXPECT_FALSE(has(r.out, "The account does not match what was written")) << r.out;
-    // The members of its sets: those of the quadrilaterals are not written,
-    // and four sets of them alone are not; the components hold the rest.
-    for (const char* line : {"  sets                                            13         9         4",
-                             "      4 left out (harmless): none of its elements is written",
+    // The members of its sets: those of the quadrilaterals are not written;
+    // the components hold the rest. A set is counted once, as READ PATRAN
+    // counts it: each of the seven has a component of its nodes written
+    // (the components on their own line: four sets hold elements that are
+    // written too). Before, a set of nodes and elements was counted twice.
+    for (const char* line : {"  sets                                             7         7         0",
+                             "  sets, ANSYS components (one of nodes, one of elements)\n"
+                             "                                                        -         9         0",
                              "  sets, members                                 5383      4839       544",
                              "      544 left out (harmless): its element is not written (counted with",
                              "Packet  13 : number of components           written        9"})

@@ -102,7 +102,9 @@ TEST(WriteAnsysRealConstants, TrussesOfTheOlderReleaseHaveTheirType) {
     const std::string main = read_file(dir.file("back.cdb"));
     EXPECT_TRUE(has(main, "\net,  8,   8\n")) << main;
     EXPECT_FALSE(has(main, "\net,  7,")) << main;
-    const RunResult r = batch_run(dir, " READ ANSYS ' ' back.cdb 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
+    // The model and its loads, read back from the two files together.
+    write_file(dir.file("both.cdb"), "/INPUT,back,cdb\n/INPUT,back,inp\n");
+    const RunResult r = batch_run(dir, " READ ANSYS ' ' both.cdb 0 1\n WRITE KIF-FORMATTED ' ' out ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(records_named(read_kif(dir.file("out.KIF")), "GELMNT1").size(), 2u);
 }
@@ -126,9 +128,26 @@ TEST(WriteAnsysSets, EveryFileReplacedIsSaid) {
     const auto recs = read_kif(dir.file("out.KIF"));
     EXPECT_EQ(records_named(recs, "BNLOAD").size(), 2u);
     EXPECT_EQ(records_named(recs, "BNBCD").size(), 2u);
+    // The rerun reads its own output: the READ says the loads beside the
+    // .cdb are not read, and the WRITE that replaces the loadcase file of
+    // loads by one of none lists that loss. Before, both ended with 0 and a
+    // third run lost the last copy of the loads.
     const std::string rerun = " READ ANSYS ' ' frame.cdb 0 1\n WRITE ANSYS ' ' frame 1 1\n";
     const RunResult second = batch_run(dir, rerun);
-    ASSERT_EQ(second.exit_code, 0) << second.out;
+    ASSERT_EQ(second.exit_code, 3) << second.out;
+    EXPECT_TRUE(has(second.out, "WARNING: frame.inp BESIDE frame.cdb HOLDS 14 LOAD LINES, WHICH ARE NOT"))
+        << second.out;
+    EXPECT_TRUE(has(second.out, "/INPUT,frame,cdb AND\n     /INPUT,frame,inp.")) << second.out;
+    EXPECT_TRUE(has(second.out,
+                    "       loads, load lines of the loadcase file beside the main file\n"
+                    "                                                       14         0        14\n"
+                    "           14 left out: not read: frame.inp beside the main file holds them (a"))
+        << second.out;
+    EXPECT_TRUE(has(second.out,
+                    "       loads, load lines of the loadcase file before this WRITE\n"
+                    "                                                        -         0        14\n"
+                    "           14 left out: the loadcase file replaced held them, the files written"))
+        << second.out;
     EXPECT_TRUE(has(second.out, "WARNING: REPLACING frame.cdb, READ IN THIS SESSION (KEPT AS .bak)")) << second.out;
     EXPECT_TRUE(has(second.out, "WARNING: REPLACING frame.inp (KEPT AS .bak)")) << second.out;
     EXPECT_TRUE(has(second.out, "WARNING: frame.inp HELD       14 LOAD LINES; THE ONE WRITTEN HOLDS NONE"))
@@ -136,7 +155,8 @@ TEST(WriteAnsysSets, EveryFileReplacedIsSaid) {
     EXPECT_TRUE(has(second.out, "A READ ANSYS OF THE .cdb ALONE READS NO LOADS")) << second.out;
     EXPECT_EQ(read_file(dir.file("frame.inp.bak")), loads);
     const RunResult third = batch_run(dir, rerun);
-    ASSERT_EQ(third.exit_code, 0) << third.out;
+    ASSERT_EQ(third.exit_code, 3) << third.out;
+    EXPECT_TRUE(has(third.out, "14 left out: the .bak of the loadcase file held them and is replaced")) << third.out;
     EXPECT_TRUE(has(third.out, "WARNING: frame.inp.bak HELD       14 LOAD LINES: IT IS REPLACED BY")) << third.out;
     EXPECT_FALSE(has(third.out, "THE ONE WRITTEN HOLDS NONE")) << third.out;
 }
