@@ -86,15 +86,18 @@
 // each first card that names something is counted as it is put; the file
 // is not read back). BM_WritePatranCensus hands the census the same cards
 // alone: its share of the WRITE (of_write). Measured (Release, pinned to
-// two cores, load 9-16) against 21a694b, whose census read the written
+// two cores, load 12-16) against 21a694b, whose census read the written
 // file back, as whole batch runs of OPEN and WRITE PATRAN of a working
-// file read before (processor time and peak, best of two to four runs):
-//   300000 nodes and elements: before 0.99 s, 17 MB; after 0.88 s, 17 MB.
-//   1000000: before 3.15 s, 17 MB; after 2.68 s, 18 MB.
-//   of_write 0.025 at 300000 (the census 20 ms of a 796 ms WRITE).
-// These figures hold with the reference ledger that keeps distinct numbers
-// (services/references.h); with the one before it, which kept a record
-// of every reference, the same WRITE took 1.46 s and 55 MB at 300000.
+// file read before, the runs of the two in turn (processor time, peak):
+//   300000 nodes and elements: before 0.94-0.99 s, after 0.86-0.88 s (best
+//     of three runs each); peak 17 MB both.
+//   1000000: before 2.99-4.96 s, after 2.67-4.45 s (eight runs each, the
+//     load swaying them); peak 16-17 MB before, 17-18 MB after.
+//   of_write 0.015 at 300000 (the census 12 ms of an 806 ms WRITE): the
+//   census keeps the node and element numbers as bits and what the
+//   elements name as distinct numbers, so the ledger of references sees a
+//   handful of items whatever the model's size. (Its first form, which
+//   told the ledger every packet, took 1.46 s and 55 MB at 300000.)
 //
 // BM_ReadPatranNodeTemperatures: a cube of 40 x 40 x 40 hexahedra (68,921
 // nodes, each with a temperature in load case 1; BRX_BENCH_PATRAN_CUBE sets

@@ -207,15 +207,35 @@ void NeutralCensus::card(std::string_view c) {
 // One packet put: HEADER, with FIRST its first data card where it names
 // something there. What it defines and names goes to the ledger at once:
 // references are resolved when the ledger settles, the whole file seen.
+// Node or element NUMBER put: kept; the ledger is told one beyond the
+// numbers a 4-byte real holds, and one put again (with its first putting,
+// so that it finds the two).
+void NeutralCensus::define(ReferenceKind kind, Numbers& numbers, long long number) {
+    if (number < 1 || number > kLargestExactRecordNumber) {
+        ledger_.defined(kind, number);
+        return;
+    }
+    if (numbers.put(number)) return;
+    if (told_[{static_cast<int>(kind), number}]++ == 0) ledger_.defined(kind, number);
+    ledger_.defined(kind, number);
+}
+
+// A load of LOAD_CASE on node or element NUMBER: resolved at once (every
+// node and element is put before the loads), the ledger told it only when
+// it names one not put.
+void NeutralCensus::load(ReferenceKind kind, const Numbers& numbers, long long load_case, long long number) {
+    if (!numbers.has(number)) ledger_.refers(ReferenceKind::kLoad, load_case, kind, number);
+}
+
 void NeutralCensus::packet(const layout::Header& h, std::string_view first) {
     const int it = h.it(), id = h.id(), iv = h.iv();
     switch (it) {
-    case 1: ledger_.defined(ReferenceKind::kNode, id); break;
+    case 1: define(ReferenceKind::kNode, nodes_, id); break;
     case 2: {
-        ledger_.defined(ReferenceKind::kElement, id);
+        define(ReferenceKind::kElement, elements_, id);
         int pid = 0;
         static_cast<void>(field_int(first, 16, 8, pid));  // the writer's own field: it reads
-        if (pid != 0) ledger_.refers(ReferenceKind::kElement, id, ReferenceKind::kSection, pid, shape_class(iv));
+        if (pid != 0) named_sections_.try_emplace({pid, shape_class(iv)}, id);
         break;
     }
     case 3: ledger_.defined(ReferenceKind::kMaterial, id); break;
@@ -228,12 +248,12 @@ void NeutralCensus::packet(const layout::Header& h, std::string_view first) {
         break;
     }
     case 7:
-    case 8: ledger_.refers(ReferenceKind::kLoad, iv, ReferenceKind::kNode, id); break;
+    case 8: load(ReferenceKind::kNode, nodes_, iv, id); break;
     case 6:
     case 11:
-    case 93: ledger_.refers(ReferenceKind::kLoad, iv, ReferenceKind::kElement, id); break;
+    case 93: load(ReferenceKind::kElement, elements_, iv, id); break;
     // An Intergraph node mass: its node is the header's IV (its ID 0).
-    case 92: ledger_.refers(ReferenceKind::kLoad, id, ReferenceKind::kNode, iv); break;
+    case 92: load(ReferenceKind::kNode, nodes_, id, iv); break;
     default: break;
     }
     // The title, the summary and the end packet are no item of the account.
@@ -274,7 +294,10 @@ OutputCensus NeutralCensus::settle() {
     census.add(kSetPacket.kind, kSetMembers, members_);
     for (const auto& [it, n] : others_) census.add(K::kCards, "packet " + std::to_string(it), n);
     // What the packets name and what they define: each reference that
-    // does not resolve is a line of the census (and of the account).
+    // does not resolve is a line of the census (and of the account), the
+    // first element that named a property standing for all that did.
+    for (const auto& [section, element] : named_sections_)
+        ledger_.refers(ReferenceKind::kElement, element, ReferenceKind::kSection, section.first, section.second);
     ledger_.settle(census);
     return census;
 }

@@ -23,6 +23,7 @@
 // make.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include "services/account.h"
 #include "services/census.h"
 #include "services/references.h"
+#include "services/services.h"
 
 namespace brx::patran {
 
@@ -52,8 +54,15 @@ OutputCensus write_census_figures(int kind);
 // The count of the neutral file a WRITE of converter KIND puts, fed by
 // the writer's put routine: header() with each header card put, card()
 // with each data card put after it (it returns at once but for the first
-// card of an element packet or a packet 93), settle() at the end. Memory:
-// a counter per packet kind and the ledger's (services/references.h).
+// card of an element packet or a packet 93), settle() at the end.
+// The node and element numbers put are kept as bits (two megabytes at most
+// each): a load, which the writer puts after every node and element, is
+// resolved against them at once, and the ledger (services/references.h) is
+// told only a number put again or beyond what a 4-byte real holds, and a
+// load naming one not put. What elements name is kept as distinct
+// (property, kind of element) with the first element that named it, and
+// handed to the ledger at the end with the properties and materials put.
+// Memory and time follow the distinct numbers named, not the packets.
 class NeutralCensus {
 public:
     explicit NeutralCensus(int kind);
@@ -65,13 +74,34 @@ public:
     OutputCensus settle();
 
 private:
+    // Node or element numbers put: 1 to kLargestExactRecordNumber, a bit each.
+    class Numbers {
+    public:
+        // Number N put: false when it was put before.
+        bool put(long long n) {
+            const auto k = static_cast<std::size_t>(n);
+            if (k >= bits_.size()) bits_.resize(std::max(k + 1, 2 * bits_.size()), false);
+            if (bits_[k]) return false;
+            bits_[k] = true;
+            return true;
+        }
+        bool has(long long n) const { return n > 0 && static_cast<std::size_t>(n) < bits_.size() && bits_[static_cast<std::size_t>(n)]; }
+
+    private:
+        std::vector<bool> bits_;
+    };
     void packet(const layout::Header& h, std::string_view first);
+    void define(ReferenceKind kind, Numbers& numbers, long long number);
+    void load(ReferenceKind kind, const Numbers& numbers, long long load_case, long long number);
     bool patran_;
     bool pending_ = false;  // the header h_ waits for its first card
     layout::Header h_{};
     std::vector<long long> figures_;  // by the packet figures of the kind
     long long sets_ = 0, members_ = 0;
     std::map<int, long long> others_;  // packets of types the writer has no business writing
+    Numbers nodes_, elements_;
+    std::map<std::pair<long long, std::string_view>, long long> named_sections_;  // -> the first element
+    std::map<std::pair<int, long long>, int> told_;  // numbers put again, as the ledger was told them
     ReferenceLedger ledger_;
 };
 
