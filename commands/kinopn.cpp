@@ -1,14 +1,17 @@
 // OPEN: a direct-access interface file becomes the working file, a new, an
 // existing (writable or protected against writing) or a scratch one. The
-// current working file stays open until the new one is known to open.
+// current working file stays open until the new one is known to open. A new
+// file over an existing one keeps that as its .bak, and says so; the name
+// of the working file open now is refused for a new one.
 #include <array>
 #include <string>
 
+#include "base/files.h"
 #include "base/message.h"
 #include "cmdinput/cmdinput.h"
-#include "datastore/datastore.h"
 #include "commands/internal/state.h"
 #include "commands/internal/transfer.h"
+#include "datastore/datastore.h"
 #include "resultdata/resfile.h"
 #include "services/services.h"
 
@@ -73,6 +76,14 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
 
     FixedText ext(80), form(80);
     GETEXT(kKinDirectAccess, ext, form);
+    // The working file open now is not made anew under its own name: kept
+    // as .bak in the middle of this command, it would carry the command's
+    // mark, which every later open refuses.
+    const std::string file = file_name_of(prefix.trimmed(), name.trimmed(), ext.trimmed());
+    if (st == 1 && refused_as_working_file(file, kNotAnewWhileOpen)) {
+        istat = kCommandFailed;
+        return;
+    }
     FixedText answer(11);
     // The current working file stays open until the new one is known to open.
     if (!working_file_can_open(prefix.trimmed(), name.trimmed(), ext.trimmed(), word, answer)) {
@@ -80,6 +91,8 @@ void KINOPN(int& itype, FixedText& prefix, int& idatrd, int& mode, int& istat) {
         istat = kCommandFailed;
         return;
     }
+    // A file made anew over one of its name keeps that one as its .bak: said.
+    if (st == 1) (void)say_if_replacing_file(file);
     replace_working_file(prefix.trimmed(), name.trimmed(), ext.trimmed(), word, answer);
     if (st != 2) {
         idatrd = 0;

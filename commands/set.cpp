@@ -6,11 +6,16 @@
 // What holds:
 //  - a new working file is checked to be creatable before the working file
 //    in use is closed; a name that cannot be created leaves the working file
-//    and the data-read flag as they were;
+//    and the data-read flag as they were; the name of the working file in
+//    use is refused (it would be emptied), an existing file replaced is
+//    said (it is kept as .bak);
+//  - a working file protected against writing gets no extension file: SET
+//    EXTENSION-WORKING-FILE is refused before anything is asked or made;
 //  - a failure is reported (severity 2), marks the run failed and returns to
 //    the SET menu; nothing here stops the program;
-//  - the extension file size is asked in bytes and handed to the data store
-//    in its 8-byte words;
+//  - the extension file size is asked in bytes (a word of 8 at least; a
+//    smaller one is asked again) and handed to the data store in its 8-byte
+//    words;
 //  - the command input file is opened for reading only, on a unit no other
 //    command input is read from; the sub-command never reaches the journal;
 //    a command input file that sets another one is not closed by it: after
@@ -38,6 +43,8 @@ namespace brx::commands {
 namespace {
 
 CommandsState& state() { return commands_state(); }
+
+constexpr int kWordBytes = 8;  // a data store word
 
 constexpr std::array<std::string_view, 7> kSetMenu = {
     "COMMAND-INPUT-FILE",  "COPY", "PERMANENT-WORKING-FILE", "EXTENSION-WORKING-FILE", "VIMBRAL-SELECTION",
@@ -152,6 +159,22 @@ void command_input_file(CommandLoopState& s) {
 
 // ---- PERMANENT-WORKING-FILE and EXTENSION-WORKING-FILE ---------------------------------
 
+// The size the working file may reach before its extension file takes
+// over, in bytes: a data store word (8 bytes) at least. False when the
+// command was aborted or ended.
+[[nodiscard]] bool ask_file_size(int& bytes) {
+    for (;;) {
+        NXTINT(bytes, state().extension_bytes, "MAXIMUM FILE SIZE, CURRENT FILE (BYTES)");
+        if (TRMNAT()) return false;
+        if (bytes >= kWordBytes) return true;
+        MSGPUT(bytes <= 0 ? "NEGATIVE OR ZERO VALUE UNSUITABLE, PLEASE RESPECIFY."
+                          : "A FILE SIZE BELOW 8 BYTES (ONE WORD) IS UNSUITABLE, PLEASE RESPECIFY.");
+        MSGUSE(1);
+        mark_run_failed();
+        NEWTRY(1);
+    }
+}
+
 // ISTAT 0 done, -1 failed (reported), or the command ended by the user.
 void NEWWRK(CommandLoopState& s, FixedText& prefix, int& istat) {
     istat = 0;
@@ -167,13 +190,20 @@ void NEWWRK(CommandLoopState& s, FixedText& prefix, int& istat) {
     state().work_name = name.view();
 
     // The working file in use stays until the new one is known to be
-    // creatable.
+    // creatable; made anew under its own name it would lose what it holds
+    // (kept as .bak only until the next time).
+    const std::string file = file_name_of(pfx.trimmed(), name.trimmed(), ext.trimmed());
+    if (refused_as_working_file(file, kNotAnewWhileOpen)) {
+        istat = -1;
+        return;
+    }
     FixedText answer(11);
     if (!working_file_can_open(pfx.trimmed(), name.trimmed(), ext.trimmed(), "NEW", answer)) {
         creating_failed(answer);
         istat = -1;
         return;
     }
+    (void)say_if_replacing_file(file);  // only says so
     FILIDN("PUT-IDENT", "MD-FILE-01", " ", " ");
     replace_working_file(pfx.trimmed(), name.trimmed(), ext.trimmed(), "NEW", answer);
     // From here the old working file is closed: whatever follows, it holds no
@@ -209,8 +239,7 @@ void EXTWRK(FixedText& prefix, int& istat) {
     if (TRMNAT()) return;
     state().extension_name = name.view();
     int bytes = state().extension_bytes;
-    NXTINT(bytes, state().extension_bytes, "MAXIMUM FILE SIZE, CURRENT FILE (BYTES)");
-    if (TRMNAT()) return;
+    if (!ask_file_size(bytes)) return;
     state().extension_bytes = bytes;
 
     FILIDN("PUT-IDENT", "MD-FILE-04", " ", " ");
@@ -218,7 +247,7 @@ void EXTWRK(FixedText& prefix, int& istat) {
     FixedText full(500);
     (void)FILNAM(pfx.trimmed(), name.trimmed(), ext.trimmed(), full);  // too long: blank, refused below
     FixedText status(11, "NEW");
-    if (bytes < 8 || full.trimmed().empty()) {
+    if (full.trimmed().empty()) {
         status = "ERROR";
     } else {
         static constexpr std::array<int, 4> kChain = {1, 4, 5, 6};
@@ -227,7 +256,7 @@ void EXTWRK(FixedText& prefix, int& istat) {
         (void)EXTC73(kChain);
         int ifile = 1, iextf = 0;
         // The data store counts its capacity in words of 8 bytes.
-        EXTF73(ifile, iextf, Word{bytes} / 8, full, status);
+        EXTF73(ifile, iextf, Word{bytes} / kWordBytes, full, status);
     }
     if (status == "EXCEEDED") {
         MSGPUT("MAXIMUM NUMBER OF EXTENSION FILES HAS BEEN EXCEEDED.");
@@ -632,6 +661,9 @@ void SPRSET(CommandLoopState& s) {
             }
             break;
         case kExtension:
+            // A file protected against writing gets no extension: refused
+            // before anything is asked or made.
+            if (s.mode == 2) return refuse_protected("       SET EXTENSION-WORKING-FILE cannot be used.");
             EXTWRK(s.prefix, istat);
             if (TRMNAT()) return;
             if (istat == 0) {

@@ -803,13 +803,7 @@ void default_output_name(int type, FixedText& last) {
 [[nodiscard]] bool create_direct_access(const std::string& file, const FixedText& prefix, const FixedText& name) {
     // The working file itself: it is open in this session, not in another,
     // and a file cannot be written out onto itself.
-    if (is_working_file(file)) {
-        MSGPUT("THE FILE IS THE WORKING FILE OPEN IN THIS SESSION:");
-        MSGATX(1, file);
-        MSGPUT("IT CANNOT BE WRITTEN ONTO ITSELF; GIVE ANOTHER NAME.");
-        MSGUSE(2);
-        return false;
-    }
+    if (refused_as_working_file(file, "IT CANNOT BE WRITTEN ONTO ITSELF; GIVE ANOTHER NAME.")) return false;
     // A folder of that name, or a file that may not be written, is
     // refused before the data store would move it aside as a .bak.
     if (const int refused = recio::output_refusal(file); refused != 0) {

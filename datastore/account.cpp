@@ -186,14 +186,21 @@ bool file_has_4byte_integers(Word f) { return W()(file_entry(f) + entry::kPrecis
     return true;
 }
 
-// A restored account may only describe space above its own record: the
-// slot inside the part handed out, the marks above the head.
-bool restored_sound(const AllocAccount& a, Word record_end_single) {
+// The marks of a restored account that lie in the head (a damaged head):
+// the lowest word handed out again is set past the head's records, and a
+// slot that is not inside the part handed out above the head is dropped
+// (free space lost, nothing written handed out). The first free word is
+// set by the words written when the file is taken up for writing
+// (keep_written_words, mend_first_free_word). False for a record that is no
+// account at all (of no kind this store keeps).
+bool mend_head_marks(AllocAccount& a, Word record_end_single) {
+    if (a.kind < 1 || a.kind > 3) return false;
     const Word nspi = std::max<Word>(st().par.NSPI, 1);
     const Word head_end = to_word(record_end_single, nspi);
-    if (a.ipl1 <= head_end || a.iplu <= head_end) return false;
-    if (a.ipsl1 == 0 && a.ipsl2 == 0) return true;
-    return a.ipsl1 > head_end && a.ipsl1 < a.ipsl2 && a.ipsl2 <= a.ipl1;
+    if (a.iplu <= head_end) a.iplu = head_end + 1;
+    const bool no_slot = a.ipsl1 == 0 && a.ipsl2 == 0;
+    if (!no_slot && !(a.ipsl1 > head_end && a.ipsl1 < a.ipsl2 && a.ipsl2 <= a.ipl1)) a.ipsl1 = a.ipsl2 = 0;
+    return true;
 }
 
 Word fresh_block(const AccountsLayout& lay) {
@@ -231,32 +238,70 @@ Word block_for_reopening(const AccountsLayout& lay, const AllocAccount& before) 
     return IERR() < 0 ? 0 : before.iprfi;
 }
 
-// An account restored for file IFILE that would hand out words the file has
-// written (its high-water mark at or below the written length: a damaged
-// head, or an area at the top given back before the last close) is set to
-// hand out areas past them only, on a sector boundary; said on the print
-// unit and to the user. Nothing written is ever handed out again; the
-// words between the old mark and the written length stay unused.
-void keep_written_words(Word ifile, AllocAccount& a) {
+// The first free word WAS of the account of file IFILE set to NOW by the
+// WRITTEN words of the file (BELOW: WAS lay below them, else far past
+// them): said on the print unit and to the user (severity 1).
+void say_mended(Word ifile, Word was, Word now, Word written, bool below) {
     const Word k = file_entry(ifile);
-    const Word written = W()(k + entry::kWritten);
-    if (a.ipl1 > written) return;
-    const Word nws = std::max<Word>(W()(k + entry::kSectorSize), 1);
-    const Word was = a.ipl1;
-    a.ipl1 = (written + nws - 1) / nws * nws + 1;
-    a.iplu = std::min(a.iplu, a.ipl1);
     const std::string name(trim_right(unit_file_name(W()(k + entry::kUnitIndex))));
-    dhs_print("     Allocation account of MD-file" + dhs_i(ifile, 4) + " below its written length: IPL1" +
-              dhs_i(was, 15) + ", words written" + dhs_i(written, 15) + "; areas now from" + dhs_i(a.ipl1, 15));
-    if (message_library_initialised()) {
-        MSGPUT("THE ALLOCATION ACCOUNT OF THE FILE HANDS OUT WORDS THE FILE HOLDS");
-        MSGPUT("(FIRST FREE WORD $$$$$$$$$$$$, WORDS WRITTEN $$$$$$$$$$$$):");
-        MSGFIN(was);
-        MSGFIN(written);
-        MSGPUT("NEW DATA GO PAST THE WORDS WRITTEN. FILE NAME =");
-        MSGATX(1, name);
-        MSGUSE(1);
+    dhs_print("     Allocation account of MD-file" + dhs_i(ifile, 4) +
+              (below ? " below its written length: IPL1" : " far beyond its written length: IPL1") + dhs_i(was, 15) +
+              ", words written" + dhs_i(written, 15) + "; areas now from" + dhs_i(now, 15));
+    if (!message_library_initialised()) return;
+    MSGPUT(below ? "THE ALLOCATION ACCOUNT OF THE FILE HANDS OUT WORDS THE FILE HOLDS"
+                 : "THE ALLOCATION ACCOUNT OF THE FILE MARKS WORDS FAR PAST THE FILE'S END");
+    MSGPUT("(FIRST FREE WORD $$$$$$$$$$$$, WORDS WRITTEN $$$$$$$$$$$$):");
+    MSGFIN(was);
+    MSGFIN(written);
+    MSGPUT(below ? "NEW DATA GO PAST THE WORDS WRITTEN. FILE NAME ="
+                 : "NEW DATA GO RIGHT AFTER THE WORDS WRITTEN. FILE NAME =");
+    MSGATX(1, name);
+    MSGUSE(1);
+}
+
+// The first free word of account A of file IFILE set right past the words
+// WRITTEN (at least the head's sector), on a sector boundary; the slot
+// given up where it lies beyond. The old mark.
+Word set_past_written(Word ifile, AllocAccount& a, Word written) {
+    const Word k = file_entry(ifile);
+    const Word nws = std::max<Word>(W()(k + entry::kSectorSize), 1);
+    const Word held = std::max(written, st().nwr);
+    const Word was = a.ipl1;
+    a.ipl1 = (held + nws - 1) / nws * nws + 1;
+    a.iplu = std::min(a.iplu, a.ipl1);
+    if (a.ipsl2 > a.ipl1) a.ipsl1 = a.ipsl2 = 0;  // free space beyond the words written: not free any more
+    return was;
+}
+
+// An account restored for file IFILE that would hand out words the WRITTEN
+// words of the file (its first free word at or below them: a damaged head,
+// a mark in the head, or an area at the top given back before the last
+// close) is set to hand out areas past them only. Nothing written is ever
+// handed out again; the words between the old mark and the written length
+// stay unused. True when it was (said).
+bool keep_written_words(Word ifile, AllocAccount& a, Word written) {
+    if (a.ipl1 > std::max(written, st().nwr)) return false;
+    const Word was = set_past_written(ifile, a, written);
+    say_mended(ifile, was, a.ipl1, written, true);
+    return true;
+}
+
+// The words written of file IFILE and of its chain of extension files, as
+// addresses of IFILE: a file's words past its capacity go on in its next
+// extension file, behind that file's head sector.
+Word chain_written(Word ifile) {
+    Word k = file_entry(ifile);
+    Word end = W()(k + entry::kWritten), offset = 0;
+    for (Word hops = 0; hops < st().nmdf; ++hops) {
+        const Word cap = std::abs(W()(k + entry::kCapacity));
+        const Word next = W()(k + entry::kNextExtension);
+        if (cap <= 0 || next <= 0) break;
+        offset += cap - st().nwr;
+        k = next;
+        const Word w = W()(k + entry::kWritten);
+        if (w > st().nwr) end = std::max(end, offset + w);
     }
+    return end;
 }
 
 void print_main_parameters(const AllocAccount& a) {
@@ -600,7 +645,7 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
         AllocAccount saved;
         Word next = iadr;
         const bool got = read_allocate(ifile, iadr, saved, next);
-        const bool sound = got && restored_sound(saved, next - 1);
+        const bool sound = got && mend_head_marks(saved, next - 1);
         if (got && !sound) unsound();
         if (kw == "READ") {
             if (sound) {
@@ -632,13 +677,38 @@ void ALMD03(Word ifile, Word nwr, Word iu, Word maxlen, std::string_view cstat, 
             }
         }
         if (got) iadr = next;
-        // A file taken up again for writing never hands out what it holds.
-        if (changed && kw != "READ" && (acct.kind == 1 || acct.kind == 2)) keep_written_words(ifile, acct);
+        // A file taken up again for writing never hands out what it holds:
+        // the chain of one opened OLD or EXTEND is open only after the head
+        // is read, and its marks are mended then (mend_first_free_word).
+        if (changed && restart && (acct.kind == 1 || acct.kind == 2))
+            keep_written_words(ifile, acct, W()(file_entry(ifile) + entry::kWritten));
     }
     if (changed && !(acct == before) && !write_account(ifile, acct)) return fail();
     if (changed && st().par.IPSWAL >= 0)
         dhs_print("     MD-FILE" + dhs_i(ifile, 4) +
                   (restart ? " ALLOCATION ACCOUNT MODIFIED" : " ALLOCATION ACCOUNT OPENED"));
+}
+
+void mend_first_free_word(Word ifile) {
+    if (IERR() < 0 || md_file_read_only(ifile)) return;
+    AccountsLayout lay;
+    AllocAccount a;
+    if (!accounts_layout(lay) || ifile < 1 || ifile > lay.m || !read_account(ifile, a, lay)) return;
+    if (a.kind != 1 && a.kind != 2) return;
+    const AllocAccount before = a;
+    const Word written = chain_written(ifile);
+    if (keep_written_words(ifile, a, written)) {
+        static_cast<void>(write_account_change(ifile, before, a, lay));  // a failure is in IERR, the open's
+        return;
+    }
+    // A mark a sector past the words written: never the end of an area a
+    // caller wrote (an area is written when it is handed out, a table
+    // zeroed), only a damaged head, whose next write would fill the file
+    // with zeros up to the mark (which may lawfully lie a terabyte away).
+    if (a.ipl1 - std::max(written, st().nwr) <= st().nwr) return;
+    const Word was = set_past_written(ifile, a, written);
+    if (!write_account_change(ifile, before, a, lay)) return;
+    say_mended(ifile, was, a.ipl1, written, false);
 }
 
 OpeningAllocation opening_allocation(Word f) {

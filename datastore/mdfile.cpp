@@ -596,6 +596,9 @@ void take_chain_mark(Word f, const HeadRecord& r) {
             break;
         }
     }
+    // With the whole chain open, a first free word out of step with what it
+    // holds is known for what it is.
+    if (iu > 0 && !restart && (kw == "OLD" || kw == "EXTEND")) mend_first_free_word(f);
     if (results) cstat = "RESULTS";
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "base/message.h"
@@ -228,6 +229,43 @@ constexpr bool table_consistent() {
 }
 static_assert(table_consistent());
 
+// ---- The words that hold numbers ------------------------------------------------
+
+// A data type's name (blank-padded) and the words its fields at a fixed word
+// name (bit k for word k), in name order for the look-up.
+struct NumberWords {
+    std::array<char, 8> name{};
+    std::uint32_t words = 0;
+};
+
+constexpr std::uint32_t field_words(const InterfaceDataType& t) {
+    std::uint32_t m = 0;
+    const auto add = [&m](const FieldTriple& f) {
+        // A name field holds text; a list (-1) stands where the record's counts say.
+        if (f.pos >= 1 && f.pos < 32 && !f.kind.empty() && f.kind != "NAME") m |= std::uint32_t{1} << f.pos;
+    };
+    for (int i = 0; i < t.n1 + t.n2; ++i) add(t.id[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < t.n3; ++i) add(t.ref[static_cast<std::size_t>(i)]);
+    return m;
+}
+
+constexpr std::array<char, 8> padded_name(std::string_view name) {
+    std::array<char, 8> out{};
+    out.fill(' ');
+    for (std::size_t i = 0; i < std::min<std::size_t>(name.size(), 8); ++i) out[i] = name[i];
+    return out;
+}
+
+constexpr auto kNumberWords = [] {
+    std::array<NumberWords, kInterfaceDataTypeSlots> out{};
+    std::size_t n = 0;
+    for (const InterfaceDataType& t : kDataTypes)
+        if (!t.name.empty()) out[n++] = {padded_name(t.name), field_words(t)};
+    for (; n < out.size(); ++n) out[n].name.fill('\x7f');  // the empty slots, last
+    std::sort(out.begin(), out.end(), [](const NumberWords& a, const NumberWords& b) { return a.name < b.name; });
+    return out;
+}();
+
 constexpr std::string_view kNul8{"\0\0\0\0\0\0\0\0", 8};
 constexpr std::string_view kNoEntry = "????????";
 
@@ -323,6 +361,13 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
         rfpos[i] = t.ref[i].pos;
         rfcode[i] = t.ref[i].code;
     }
+}
+
+std::uint32_t number_words(std::string_view name) {
+    const std::array<char, 8> key = padded_name(name.substr(0, std::min<std::size_t>(name.size(), 8)));
+    const auto it = std::lower_bound(kNumberWords.begin(), kNumberWords.end(), key,
+                                     [](const NumberWords& w, const std::array<char, 8>& k) { return w.name < k; });
+    return it != kNumberWords.end() && it->name == key ? it->words : 0;
 }
 
 }  // namespace brx

@@ -211,6 +211,18 @@ int to_single(double v, float& out) noexcept {
     return 0;
 }
 
+int read_single(double v, float& out) noexcept {
+    if (to_single(v, out) != 0) return kOutOfRange;
+    // Below the smallest normal float a conversion keeps fewer bits: a value
+    // that loses more there than a float's own rounding has underflowed
+    // (1e-45, 1e-300). A subnormal float written out and read back does not.
+    constexpr double kSmallestNormal = 1.1754943508222875e-38;
+    constexpr double kRounding = 5.9604644775390625e-8;  // 2**-24
+    if (std::fabs(v) < kSmallestNormal && std::fabs(static_cast<double>(out) - v) > std::fabs(v) * kRounding)
+        return kOutOfRange;
+    return 0;
+}
+
 int RecordReader::next(int unit) {
     if (unit != unit_) {
         // Another unit than the last one read: ask the record I/O layer in
@@ -275,7 +287,7 @@ int RecordReader::reals(int width, std::span<float> out) const {
     }
     if (buf_.size() != out.size() * 8) return kBadRecord;
     for (std::size_t j = 0; j < out.size(); ++j, p += 8)
-        if (int st = to_single(load<double>(p, swapped_), out[j])) return st;
+        if (int st = read_single(load<double>(p, swapped_), out[j])) return st;
     return 0;
 }
 

@@ -105,6 +105,16 @@ private:
     int status_ = 0;  // the status of an ordinary record (identification)
     Name cur_{};      // the name of the record being read (traces)
     Name named_line_{};  // the name of a line met where a continuation line was due
+    // The first words of the record as read (before a conversion to single
+    // precision), for the words that hold numbers: SEEN_ has bit k when
+    // word k came through put (else it stands in VALUES as read).
+    static constexpr int kWordsSeen = 32;
+    std::array<double, kWordsSeen> read_{};
+    std::uint32_t seen_ = 0;
+    std::int64_t head_line_ = 0;  // the line of the record's header (formatted)
+    double bad_value_ = 0;        // the value refused, and its word
+    int bad_word_ = 0;
+    int bad_line_word_ = 1;  // the word the refused value's header line starts with
 
     std::string_view cur() const { return name_view(cur_); }
 
@@ -118,6 +128,7 @@ private:
     [[nodiscard]] int fail(int st) {
         const int code = fmt_ ? -rc::kFormattedRead : -rc::kUnformattedRead;
         if (st == kBadWidth) return bad_width(width());
+        if (st == kOutOfRange || st == kInexactNumber) return refused_value(st, code);
         if (const auto why = length_fault(st); !why.empty()) {
             // A length word that does not fit the record's lines: where,
             // and what is wrong, in words of its own.
@@ -142,13 +153,41 @@ private:
         }
         return m_.io == IoReport::Full ? error_return(code) : code;
     }
-    // Where a read stands: the file, the line (formatted) and the record it
-    // belongs to.
-    std::string where() const {
+    // Where a read stands: the file, the line (formatted: LINE, or the
+    // line read last) and the record it belongs to.
+    std::string where(std::int64_t line = 0) const {
         std::string w = "     File " + recio::file_name(unit_);
-        if (fmt_) w += ", line " + std::to_string(recio::line_number(unit_));
+        if (fmt_) w += ", line " + std::to_string(line > 0 ? line : recio::line_number(unit_));
         if (!name_blank(cur_)) w += ", record " + std::string(trim_right(cur()));
         return w;
+    }
+    // A value the record cannot hold (kOutOfRange) or a number a 4-byte real
+    // does not hold exactly (kInexactNumber): the value, its word and its
+    // line, and the read's error CODE.
+    [[nodiscard]] int refused_value(int st, int code) {
+        const char* const form = fmt_ ? " formatted results file." : " unformatted results file.";
+        char field[16];
+        put_number(field, bad_value_, 16);  // as a file of width 16 holds it
+        std::string_view value(field, 16);
+        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+        if (st == kOutOfRange) {
+            dhs_print(std::string("     Overflow or Underflow occurred when reading") + form);
+            dhs_print(with_int("     Status", kBadField, 6) + (fmt_ ? with_int(" Unit", unit_, 6) : ""));
+            dhs_print("     The value " + std::string(value) + " (word" + dhs_i(bad_word_, 6) +
+                      ") lies outside the range of a 4-byte real.");
+        } else {
+            dhs_print("     A number a 4-byte real does not hold exactly: " + std::string(value) + " in word" +
+                      dhs_i(bad_word_, 6) + ",");
+            dhs_print("     which holds a whole number (from -16777216 to 16777216 exactly).");
+        }
+        // The word's line from the record's header; else the line read last.
+        std::int64_t line = 0;
+        if (fmt_ && head_line_ > 0 && bad_line_word_ > 0 && bad_word_ >= bad_line_word_)
+            line = head_line_ + (bad_word_ - bad_line_word_) / 4;
+        else if (fmt_)
+            line = line_read_last();
+        dhs_print(where(line));
+        return m_.io == IoReport::Full ? error_return(code) : code;
     }
     // The lines that say what is wrong with a record's length word, for
     // the statuses of such a fault (none for any other).
@@ -219,15 +258,46 @@ private:
         if (m_.typed && iprsw_ >= level) dhs_print(std::string(m_.trace.size() + 13, ' ') + std::string(idgr));
     }
 
-    // Word k (1-based) of VALUES from a double; a status for a value beyond
-    // single precision in a 32-bit real array.
+    // Word k (1-based) of VALUES from a double; kOutOfRange for a value that
+    // overflows or underflows in a 32-bit real array.
     [[nodiscard]] int put(int k, double v) {
+        if (k < kWordsSeen) {
+            read_[static_cast<std::size_t>(k)] = v;
+            seen_ |= std::uint32_t{1} << k;
+        }
         if constexpr (std::is_same_v<T, float>) {
             float x = 0;
-            if (int st = to_single(v, x)) return st;
+            if (int st = read_single(v, x)) {
+                bad_value_ = v;
+                bad_word_ = k;
+                bad_line_word_ = 0;  // no line to tell: the one read last is named
+                return st;
+            }
             values_[static_cast<std::size_t>(k - 1)] = x;
         } else {
             values_[static_cast<std::size_t>(k - 1)] = v;
+        }
+        return 0;
+    }
+    // Word k as read from the file.
+    double as_read(int k) const {
+        return k < kWordsSeen && (seen_ >> k & 1) ? read_[static_cast<std::size_t>(k)]
+                                                  : static_cast<double>(values_[static_cast<std::size_t>(k - 1)]);
+    }
+    // The words of WORDS (bit k for word k) among the first NW of the record
+    // just read: each within what a 4-byte real holds exactly. FIRST is the
+    // word its header line begins with (the line of a word in a message).
+    // 0, or the failed read's status.
+    [[nodiscard]] int numbers_held(std::uint32_t words, int nw, int first) {
+        const int last = std::min({nw, cap_, kWordsSeen - 1});
+        for (int k = 1; k <= last; ++k) {
+            if (!(words >> k & 1)) continue;
+            const double v = as_read(k);
+            if (std::fabs(v) <= kLargestExactWhole) continue;
+            bad_value_ = v;
+            bad_word_ = k;
+            bad_line_word_ = first;
+            return fail(kInexactNumber);
         }
         return 0;
     }
@@ -382,6 +452,17 @@ private:
         if (st == recio::kEndOfFile) return kTruncated;
         if (st) return st;
         if (any_width) w = rr_.bytes().size() == 8 * static_cast<std::size_t>(n) ? 24 : 16;
+        if constexpr (std::is_same_v<T, float>) {
+            if (w == 24) {
+                // 8-byte reals into 4-byte words: each through put, which
+                // keeps what was read and refuses what does not fit.
+                std::vector<double> d(static_cast<std::size_t>(n));
+                if (int s2 = rr_.reals(24, d)) return s2;
+                for (int j = 0; j < n; ++j)
+                    if (int s3 = put(p + j, d[static_cast<std::size_t>(j)])) return s3;
+                return 0;
+            }
+        }
         return rr_.reals(w, values_.subspan(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n)));
     }
     // Words p.. p+n-1 of a counted record on a file without record length:
@@ -428,6 +509,18 @@ private:
         return 0;
     }
 
+    // The word of the record that its header line begins with: word 2 for
+    // the records whose word 1 is not written (open-ended and text records),
+    // else word 1.
+    int header_first_word(const Name& nm) const {
+        const std::string_view n = name_view(nm);
+        if (named(n, "TEXT    ") || named(n, "DATE    ") || named(n, "BNWALO  ") || named(n, "BEWALO1 ")) return 2;
+        if (name_blank(nm) || is_special_16(nm) || named(n, "IRECSIZE") || !hooks_.identify) return 1;
+        const GroupType g = hooks_.identify(n);
+        if (g.status == rc::kUnknownDataGroup) return 1;
+        return g.irec == 2 || g.irec == 3 || g.irec == 5 || (g.irec == 4 && g.nref == 0) ? 2 : 1;
+    }
+
     // A record with a negative first number that is no table definition: on
     // a formatted file, for the member that checks, a data group that has its
     // table already or whose records are of type 2, 3 or 4.
@@ -458,7 +551,7 @@ private:
         }
         if (nf == 0) nf = 4;  // a line without fields: four zeros
         for (int j = 0; j < nf; ++j)
-            if (put(at + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+            if (int s2 = put(at + j, v[static_cast<std::size_t>(j)])) return fail(s2);
         return 1;
     }
 
@@ -472,7 +565,7 @@ private:
 
     [[nodiscard]] int definition(const Name& nm, const std::array<double, 4>& hv, int w1);
     [[nodiscard]] int counted(int w1, const std::array<double, 4>& hv, int& nw);
-    [[nodiscard]] int open_ended(int& nw);
+    [[nodiscard]] int open_ended(const std::array<double, 4>& hv, int& nw);
     [[nodiscard]] int text_record(const std::array<double, 4>& hv, int& nw);
     [[nodiscard]] int text_description(const std::array<double, 4>& hv, int& nw);
     [[nodiscard]] int computed(const Name& nm, const std::array<double, 4>& hv, int& nw);
@@ -494,6 +587,8 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             else if (st) return fail(st);
         }
         const std::string_view name = name_view(nm);
+        seen_ = 0;
+        head_line_ = fmt_ ? line_read_last() : 0;
         // A continuation line right after a counted record read whole is
         // one its length word left out (an empty line is passed over as
         // ever); any other header ends that record.
@@ -502,7 +597,11 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
         cur_ = nm;
         idgr.assign(name);
         if (named(name, "ENDFILE ")) {
+            // A file of this system's ends with its end mark: one without
+            // is cut short, or was never written whole.
             dhs_print("     End of result file data.");
+            dhs_print("     The file ends before its end mark (IEND): it is cut short or was not written whole.");
+            dhs_print("     File " + recio::file_name(unit_));
             nw = 0;
             return -rc::kEndOfFile;
         }
@@ -519,9 +618,19 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
         }
         if (cap_ < 4) return too_small();
         for (int j = 0; j < 4; ++j)
-            if (put(j + 1, hv[static_cast<std::size_t>(j)])) return fail(kBadField);
+            if (int st = put(j + 1, hv[static_cast<std::size_t>(j)])) {
+                bad_word_ += header_first_word(nm) - 1;  // the word the value is in the record
+                return fail(st);
+            }
         int w1 = 0;
-        if (!word_to_int(hv[0], w1)) return fail(kBadField);
+        if (!word_to_int(hv[0], w1)) {
+            // Beyond the integers: where the record has a number there (its
+            // length, or an open-ended record's first word), said so.
+            bad_value_ = hv[0];
+            bad_word_ = bad_line_word_ = header_first_word(nm);
+            const bool number = bad_word_ == 1 || (number_words(name) >> bad_word_ & 1);
+            return fail(number && std::isfinite(hv[0]) ? kInexactNumber : kBadField);
+        }
         nw = w1;
 
         if (w1 < 0 && !ordinary_despite_sign(nm)) {
@@ -548,7 +657,12 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
             continue;
         }
         if (named(name, "TEXT    ") || named(name, "DATE    ")) return text_record(hv, nw);
-        if (named(name, "BNWALO  ") || named(name, "BEWALO1 ")) return computed(nm, hv, nw);
+        if (named(name, "BNWALO  ") || named(name, "BEWALO1 ")) {
+            const int st = computed(nm, hv, nw);
+            if (st < 0) return st;
+            const int bad = numbers_held(number_words(name), nw, 2);
+            return bad != 0 ? bad : st;
+        }
         if (named(name, "FORMAT")) {
             // A FORMAT record of this member's own width is read on; one of
             // the other width hands the file to the other member (7354).
@@ -590,18 +704,28 @@ int Reader<T>::run(FixedText& idgr, int& nw) {
         }
         const GroupType g = hooks_.identify ? hooks_.identify(name) : GroupType{rc::kUnknownDataGroup, 0, 0};
         status_ = g.status;
-        if (g.status == rc::kUnknownDataGroup) return counted(w1, hv, nw);
-        switch (g.irec) {
-            case 4:
-                if (g.nref == 0) return text_record(hv, nw);
-                return text_description(hv, nw);
-            case 2:
-            case 3:
-            case 5:
-                return open_ended(nw);
-            default:
-                return counted(w1, hv, nw);
+        // The words that hold numbers are taken as read: beyond what a
+        // 4-byte real holds exactly the record is refused, at its line.
+        const std::uint32_t numbers = number_words(name);
+        constexpr std::uint32_t kLengthWord = 1u << 1;
+        int st = 0;
+        if (g.status == rc::kUnknownDataGroup || (g.irec != 2 && g.irec != 3 && g.irec != 4 && g.irec != 5)) {
+            st = counted(w1, hv, nw);
+            if (st < 0 || w1 <= 0) return st;
+            const int bad = numbers_held(numbers | kLengthWord, nw, 1);
+            return bad != 0 ? bad : st;
         }
+        if (g.irec == 4) {
+            if (g.nref == 0) return text_record(hv, nw);
+            st = text_description(hv, nw);
+            if (st < 0) return st;
+            const int bad = numbers_held(numbers, 4, 1);
+            return bad != 0 ? bad : st;
+        }
+        st = open_ended(hv, nw);
+        if (st < 0) return st;
+        const int bad = numbers_held(numbers, nw, 2);
+        return bad != 0 ? bad : st;
     }
 }
 
@@ -715,7 +839,7 @@ int Reader<T>::counted(int w1, const std::array<double, 4>& hv, int& nw) {
             return status_;
         }
         for (int j = 0; j < 4; ++j)
-            if (put(p + j, v[static_cast<std::size_t>(j)])) return fail(kBadField);
+            if (int s2 = put(p + j, v[static_cast<std::size_t>(j)])) return fail(s2);
         p += 4;
     } while (p <= nw);
     counted_whole();
@@ -723,10 +847,13 @@ int Reader<T>::counted(int w1, const std::array<double, 4>& hv, int& nw) {
 }
 
 template <class T>
-int Reader<T>::open_ended(int& nw) {
+int Reader<T>::open_ended(const std::array<double, 4>& hv, int& nw) {
     if (cap_ < 5) return too_small();
-    // Words 2 to 5 are the header values.
-    for (int j = 4; j >= 1; --j) values_[static_cast<std::size_t>(j)] = values_[static_cast<std::size_t>(j - 1)];
+    // Words 2 to 5 are the header values (put as words 1 to 4 before the
+    // record's kind was known).
+    seen_ = 0;
+    for (int j = 0; j < 4; ++j)
+        if (int st = put(j + 2, hv[static_cast<std::size_t>(j)])) return fail(st);
     nw = 5;
     values_[0] = 5;
     for (;;) {
@@ -823,7 +950,9 @@ int Reader<T>::text_description(const std::array<double, 4>& hv, int& nw) {
 template <class T>
 int Reader<T>::computed(const Name& nm, const std::array<double, 4>& hv, int& nw) {
     if (cap_ < 5) return too_small();
-    for (int j = 0; j < 4; ++j) set(j + 2, hv[static_cast<std::size_t>(j)]);
+    seen_ = 0;
+    for (int j = 0; j < 4; ++j)
+        if (int st = put(j + 2, hv[static_cast<std::size_t>(j)])) return fail(st);
     int a = 0, b = 0;
     if (!word_to_int(hv[2], a) || !word_to_int(hv[3], b) || a < 0 || b < 0) return fail(kBadRecord);
     // The words per block first: a crafted count of two billion must not
@@ -946,21 +1075,33 @@ bool special_name(const Name& nm) {
            named(n, "FORMAT");
 }
 
-// Four header values as the reader puts them into words of single
-// precision; false for one beyond it.
-bool single_values(const std::array<double, 4>& v, std::array<float, 4>& out) {
-    for (std::size_t j = 0; j < 4; ++j)
-        if (to_single(v[j], out[j]) != 0) return false;
+// Whether the values V, words FIRST on, hold every word of NUMBERS (bit k
+// for word k) within what a 4-byte real holds exactly.
+bool numbers_fit(std::uint32_t numbers, int first, std::span<const double> v) {
+    for (std::size_t j = 0; j < v.size(); ++j) {
+        const int k = first + static_cast<int>(j);
+        if (k < 32 && (numbers >> k & 1) && !(std::fabs(v[j]) <= kLargestExactWhole)) return false;
+    }
     return true;
 }
 
-// The first N values of line F appended to WORDS as the reader puts them
-// into words of single precision; false at one beyond it (the caller drops
-// what was appended).
-bool append_singles(const NumberLine& f, int n, std::vector<float>& words) {
+// Four header values, words FIRST to FIRST + 3, as the reader puts them into
+// words of single precision; false for one it refuses.
+bool single_values(const std::array<double, 4>& v, std::uint32_t numbers, int first, std::array<float, 4>& out) {
+    for (std::size_t j = 0; j < 4; ++j)
+        if (read_single(v[j], out[j]) != 0) return false;
+    return numbers_fit(numbers, first, v);
+}
+
+// The first N values of line F, words FIRST on, appended to WORDS as the
+// reader puts them into words of single precision; false at one it refuses
+// (the caller drops what was appended).
+bool append_singles(const NumberLine& f, int n, std::uint32_t numbers, int first, std::vector<float>& words) {
+    if (!numbers_fit(numbers, first, std::span<const double>(f.v.data(), static_cast<std::size_t>(std::min(n, 4)))))
+        return false;
     for (int j = 0; j < n; ++j) {
         float x = 0;
-        if (to_single(f.v[static_cast<std::size_t>(j)], x) != 0) return false;
+        if (read_single(f.v[static_cast<std::size_t>(j)], x) != 0) return false;
         words.push_back(x);
     }
     return true;
@@ -969,14 +1110,15 @@ bool append_singles(const NumberLine& f, int n, std::vector<float>& words) {
 // A counted record whose header is the next line of AHEAD, when the reader
 // would take it as a record of name NM with status 0 and nothing printed:
 // its words appended to WORDS, the lines it spans in LINES. False (WORDS as
-// they were) for any other.
-bool counted_record(const LineAhead& ahead, const Name& nm, int cap, std::vector<float>& words, std::size_t& lines) {
+// they were) for any other. NUMBERS: the words that hold numbers.
+bool counted_record(const LineAhead& ahead, const Name& nm, std::uint32_t numbers, int cap, std::vector<float>& words,
+                    std::size_t& lines) {
     LineAhead::Line l;
     if (!ahead.peek(0, l) || l.status != 0 || l.fields->name != nm) return false;
     // The header: four values of single precision, word 1 the count (a
     // negative one is a table definition or a long one's lines).
     std::array<float, 4> head{};
-    if (!single_values(l.fields->v, head)) return false;
+    if (!single_values(l.fields->v, numbers, 1, head)) return false;
     int w1 = 0;
     if (!word_to_int(l.fields->v[0], w1) || w1 < 1 || w1 > cap || !zeros_beyond(*l.fields, w1)) return false;
     const std::size_t base = words.size();
@@ -988,7 +1130,7 @@ bool counted_record(const LineAhead& ahead, const Name& nm, int cap, std::vector
     for (int q = 5; q <= w1; q += 4, ++k) {
         const int n = std::min(4, w1 - q + 1);
         if (!(ahead.peek(k, l) && l.status == 0 && name_blank(l.fields->name) && l.fields->nfields >= n &&
-              (n == 4 || zeros_beyond(*l.fields, n)) && append_singles(*l.fields, n, words))) {
+              (n == 4 || zeros_beyond(*l.fields, n)) && append_singles(*l.fields, n, numbers, q, words))) {
             words.resize(base);
             return false;
         }
@@ -1009,11 +1151,11 @@ bool counted_record(const LineAhead& ahead, const Name& nm, int cap, std::vector
 // record's header, NEXT that header (its line read ahead, as the reader
 // keeps it). False (WORDS as they were) for any other, and for one whose
 // next header is not in the block in hand.
-bool open_record(const LineAhead& ahead, const std::array<double, 4>& hv, int cap, std::vector<float>& words,
-                 std::size_t& lines, const NumberLine*& next) {
+bool open_record(const LineAhead& ahead, const std::array<double, 4>& hv, std::uint32_t numbers, int cap,
+                 std::vector<float>& words, std::size_t& lines, const NumberLine*& next) {
     std::array<float, 4> head{};
     int w1 = 0;
-    if (cap < 5 || !single_values(hv, head) || !word_to_int(hv[0], w1) || w1 < 0) return false;
+    if (cap < 5 || !single_values(hv, numbers, 2, head) || !word_to_int(hv[0], w1) || w1 < 0) return false;
     const std::size_t base = words.size();
     words.push_back(5);
     words.insert(words.end(), head.begin(), head.end());
@@ -1029,7 +1171,7 @@ bool open_record(const LineAhead& ahead, const std::array<double, 4>& hv, int ca
         }
         // A continuation line; one without fields gives four zeros.
         const int nf = ok && l.fields->nfields == 0 ? 4 : (ok ? l.fields->nfields : 0);
-        if (!(ok && append_singles(*l.fields, nf, words))) {
+        if (!(ok && append_singles(*l.fields, nf, numbers, nw + 1, words))) {
             words.resize(base);
             return false;
         }
@@ -1058,15 +1200,17 @@ std::size_t read_plain_run(int slot, ResultFileSlot& f, int iprsw, const ReaderH
     // read with the record before it (the record handed out last).
     if (counted ? !f.CPEND.is_blank() : !open || make_name(f.CPEND.view()) != nm) return 0;
     std::array<double, 4> hv = f.SAVE4D;
+    // The words that hold numbers; a counted record's length among them.
+    const std::uint32_t numbers = number_words(name_view(nm)) | (counted ? 1u << 1 : 0u);
     const NumberLine* pending = nullptr;
     std::size_t taken = 0;
     std::size_t lines = 0;
     while (taken < most && words.size() < (std::size_t{1} << 30)) {
         if (counted) {
-            if (!counted_record(*ahead, nm, maxnw, words, lines)) break;
+            if (!counted_record(*ahead, nm, numbers, maxnw, words, lines)) break;
         } else {
             const NumberLine* next = nullptr;
-            if (!open_record(*ahead, hv, maxnw, words, lines, next)) break;
+            if (!open_record(*ahead, hv, numbers, maxnw, words, lines, next)) break;
             pending = next;
             hv = next->v;
         }

@@ -34,7 +34,8 @@ bool all_readable(std::span<const T> v, int width) {
         for (const float x : v) ok &= std::fabs(x) <= std::numeric_limits<float>::max();
     } else {
         float f = 0;
-        for (const double x : v) ok &= std::fabs(x) <= std::numeric_limits<double>::max() && (width == 24 || to_single(x, f) == 0);
+        for (const double x : v)
+            ok &= std::fabs(x) <= std::numeric_limits<double>::max() && (width == 24 || read_single(x, f) == 0);
     }
     return ok;
 }
@@ -147,7 +148,7 @@ private:
         for (int k = first; k <= last; ++k) {
             const double v = static_cast<double>(values_[static_cast<std::size_t>(k - 1)]);
             float f = 0;
-            if (std::isfinite(v) && (width() == 24 || to_single(v, f) == 0)) continue;
+            if (std::isfinite(v) && (width() == 24 || read_single(v, f) == 0)) continue;
             char field[16];
             numedit::edit_e_to(field, v, 16, 8);
             dhs_print("     Value its reader refuses:" + std::string(field, 16) + " in word" +

@@ -220,4 +220,13 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
             int& n1, int& n2, int& n3, std::span<FixedText> idkind, std::span<int> idpos, std::span<int> idcode,
             std::span<FixedText> rfkind, std::span<int> rfpos, std::span<int> rfcode, int& istat);
 
+// The words of a record of data type NAME that hold numbers by their
+// meaning: its identifier fields and its reference fields that stand at a
+// fixed word in the table above (its name fields and its lists not), as a
+// mask with bit k for word k; 0 for a name the table does not hold. Such a
+// word holds a whole number, which a 4-byte real holds exactly only up to
+// kLargestExactWhole in magnitude.
+std::uint32_t number_words(std::string_view name);
+inline constexpr int kLargestExactWhole = 1 << 24;
+
 }  // namespace brx

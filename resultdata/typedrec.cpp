@@ -741,12 +741,13 @@ template <class T>
     return 0;
 }
 
-// The record's reference values from its words; a value below 1 is refused.
+// The record's reference values from its words; a value below 1 is refused,
+// and so is one beyond the integers (not called zero or negative).
 template <class T>
 [[nodiscard]] int reference_values(Put<T>& p) {
-    p.refs[0] = p.word(p.type == 3 && p.nref == 1 ? 3 : 2);
-    if (p.nref >= 2) p.refs[1] = p.word(p.type == 5 && p.nref == 2 ? 6 : 3);
-    if (p.nref == 3) p.refs[2] = p.word(4);
+    const std::array<int, 3> at = {p.type == 3 && p.nref == 1 ? 3 : 2, p.type == 5 && p.nref == 2 ? 6 : 3, 4};
+    for (int k = 0; k < std::min(p.nref, 3); ++k)
+        p.refs[static_cast<std::size_t>(k)] = p.word(at[static_cast<std::size_t>(k)]);
     if (iprsw() >= 4) {
         std::string l = "     PRES73, IDGR: " + name8(p.name);
         for (int k = 0; k < p.nref; ++k) l += i8(p.refs[static_cast<std::size_t>(k)]);
@@ -754,9 +755,13 @@ template <class T>
     }
     for (int k = 0; k < p.nref; ++k)
         if (p.refs[static_cast<std::size_t>(k)] < 1) {
-            dhs_print("     Reference is zero or negative. IDGR:" + name8(p.name) + "  NREF:" + i8(p.nref) + "  IREF:" +
-                      i8(p.refs[0]) + i8(p.refs[1]) + i8(p.refs[2]));
-            return p.fail(-rc::kReferenceNotPositive);
+            const int w = at[static_cast<std::size_t>(std::min(k, 2))];
+            const bool large = w <= p.lim && static_cast<double>(p.values[static_cast<std::size_t>(w - 1)]) >= 1.0;
+            dhs_print(std::string(large ? "     Reference is too large. IDGR:"
+                                        : "     Reference is zero or negative. IDGR:") +
+                      name8(p.name) + "  NREF:" + i8(p.nref) + "  IREF:" + i8(p.refs[0]) + i8(p.refs[1]) +
+                      i8(p.refs[2]));
+            return p.fail(large ? -rc::kReferenceTooLarge : -rc::kReferenceNotPositive);
         }
     return 0;
 }

@@ -9,6 +9,11 @@
 //  - the top superelement gets a new name with the others; when it lacks the
 //    result case it is left out of the rename, with a note, before anything
 //    is written;
+//  - the top superelement, which holds one copy of each case of those below
+//    it, is renumbered with them only when every superelement holding the
+//    case is selected; else the renumbering is refused (either way it
+//    would leave the top and a superelement holding the case under two
+//    numbers);
 //  - the rename dialogue offers as its default the next result case the
 //    superelements hold, and END after the last: a run of defaults ends
 //    where the result cases end;
@@ -372,12 +377,41 @@ Check check_renumbering(int ref, const Renumbering& rn, bool quiet) {
     return Check::kGood;
 }
 
+// The superelements of the hierarchy (ALL) outside LIST that hold the case
+// the renumbering asks for: refused, naming the first, when there is one
+// (reported). kError after a data store error.
+Check held_outside(std::span<const int> all, std::span<const int> list, const Renumbering& rn) {
+    for (const int ref : all) {
+        if (ref == 1 || std::find(list.begin(), list.end(), ref) != list.end()) continue;
+        int k = rn.old.kind, o = rn.old.occurrence;
+        FoundCase f;
+        FNDRES(kWorkingFile, ref, rn.old.number, rn.old.run, 0, k, o, f);
+        if (f.status == -2) return Check::kError;
+        if (f.status < 0) continue;
+        case_line("Resultcase", rn.old.number, rn.old.run, rn.old.occurrence);
+        in_superelement(" is held also by s.el.", superelement_of(ref));
+        MSGATX(0, ", which is not selected:");
+        MSGPUT("the top superelement holds one copy of it for all the superelements below;");
+        MSGPUT("select every superelement that holds it (or ALL) to re-number it.");
+        refused_for_all("Re-numbering ignored for all superelements");
+        return Check::kRefused;
+    }
+    return Check::kGood;
+}
+
 // The superelements a renumbering changes: those of LIST and, in a file of
-// several levels (WITH_TOP), the top superelement, which holds a copy of
-// every case of those below it and is renumbered with them; when it lacks
-// the case it is left as it is (said). Empty when the renumbering is
-// refused (reported); false after a data store error.
-bool renumbering_targets(std::span<const int> list, bool with_top, const Renumbering& rn, std::vector<int>& targets) {
+// several levels (ALL the superelements below its top), the top
+// superelement, which holds one copy of every case of those below it and
+// is renumbered with them; when it lacks the case it is left as it is
+// (said). The top holding the case is renumbered only with every
+// superelement that holds it: renumbered without one, or left while they
+// are, it would stand against them (two numbers of one case, which every
+// later COPY and SET COPY refuses), so such a renumbering is refused.
+// Empty when the renumbering is refused (reported); false after a data
+// store error.
+bool renumbering_targets(std::span<const int> list, std::span<const int> all, const Renumbering& rn,
+                         std::vector<int>& targets) {
+    const bool with_top = !all.empty() && !(all.size() == 1 && all[0] == 1);
     targets.clear();
     for (const int ref : list) {
         const Check c = check_renumbering(ref, rn, false);
@@ -398,12 +432,18 @@ bool renumbering_targets(std::span<const int> list, bool with_top, const Renumbe
         MSGPUT("      its number is left as it is.");
         MSGUSE(1);
     } else {
+        const Check h = held_outside(all, list, rn);
+        if (h == Check::kError) return false;
+        if (h != Check::kGood) {
+            targets.clear();
+            return true;
+        }
         targets.push_back(1);
     }
     return true;
 }
 
-int CHGNUM(std::span<const int> list, bool with_top) {
+int CHGNUM(std::span<const int> list, std::span<const int> all) {
     static constexpr std::array<std::string_view, 1> kItems = {"END"};
     for (;;) {
         ALTINT();
@@ -430,7 +470,7 @@ int CHGNUM(std::span<const int> list, bool with_top) {
         MSGUSE(0);
         const Renumbering rn{{old, orun, okind, oocc}, {nnum, nrun, nkind, nocc}, nkind != 0 ? nkind : okind};
         std::vector<int> targets;
-        if (!renumbering_targets(list, with_top, rn, targets)) return kChangeError;
+        if (!renumbering_targets(list, all, rn, targets)) return kChangeError;
         if (targets.empty()) continue;
         MSGPUT("Validation successful, re-numbering starts.");
         MSGUSE(0);
@@ -511,10 +551,7 @@ void CHGMEN(CommandLoopState&) {
         (void)select_superelement(t);
         return;
     }
-    // A file of several levels has a top superelement of its own above those
-    // listed.
-    const bool with_top = !list.empty() && !(list.size() == 1 && list[0] == 1);
-    const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers, with_top);
+    const int result = chosen == 1 ? CHRNAM(supers) : CHGNUM(supers, list);
     if (result != 0) fail_command();  // what it renumbered before goes back
     (void)select_file(kWorkingFile);
     int t = 0;

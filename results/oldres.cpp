@@ -37,7 +37,7 @@ namespace brx::results::oldres {
 
 // ---- Failures and the group reader -----------------------------------------------------
 
-void fail(int group, std::string_view routine, std::string_view what) {
+void fail(int group, std::string_view routine, std::string_view what, std::string_view more) {
     MSGPUT(" ");
     MSGUSE(0);
     MSGPUT("ERROR: OLD RESULTS FILE CANNOT BE TRANSLATED.");
@@ -45,6 +45,7 @@ void fail(int group, std::string_view routine, std::string_view what) {
     MSGFIN(group == 100 ? 0 : group);
     MSGFTX(routine);
     MSGPUT("       " + std::string(what));
+    if (!more.empty()) MSGPUT("       " + std::string(more));
     MSGPUT("       THE WORKING FILE IS KEPT AS IT WAS BEFORE THE READ.");
     MSGUSE(2);
     throw Failed{};
@@ -183,7 +184,8 @@ void store(std::string_view name, const Record& rec, int group, std::string_view
 void replace(std::string_view name, std::span<const int> refs, const Record& rec, int group, std::string_view routine) {
     int maxnw = static_cast<int>(rec.size()), ierr = 0;
     PREM73(name, static_cast<int>(rec.size()), refs, static_cast<int>(refs.size()), 1, rec, maxnw, ierr);
-    if (ierr != 0 && ierr != rc::kOutsideTable) {
+    // 7305: the reference lies outside the table, and nothing was written.
+    if (ierr != 0) {
         FixedText text(72);
         EMSG73(ierr, text);
         fail(group, routine, "REWRITING " + std::string(name) + ": " + std::string(text.trimmed()));
@@ -307,8 +309,8 @@ void check_paths(const std::vector<PathEntry>& entries, const Group& g) {
 // superelements listed, with the superelements of the levels between made
 // from the prefixes of the paths. A position below a superelement that no
 // path goes through stays empty (0).
+// The paths are checked (check_paths).
 std::map<int, HierNode> build_tree(const std::vector<PathEntry>& entries, int depth, const Group& g) {
-    check_paths(entries, g);
     std::map<int, HierNode> nodes;
     std::map<std::vector<int>, int> by_path;
     for (const PathEntry& e : entries) {
@@ -346,6 +348,23 @@ std::map<int, HierNode> build_tree(const std::vector<PathEntry>& entries, int de
     return nodes;
 }
 
+void working_file_both();
+
+// A working file whose hierarchy another READ made (its top level saved as a
+// superelement of its own, where a READ of an old results file keeps its
+// hierarchy under reference 0) takes no file of several superelements: they
+// would be saved under the references of its superelements, and the two
+// hierarchies mixed. Refused before anything is written (G's report).
+void refuse_beside_other_hierarchy(const Group& g) {
+    int ref = 0, st = 0;
+    CSEL73(ref, st);  // the top level (an empty file has none)
+    const int held = st == 0 && ref != 0 ? record_count("HIERARCH") : 0;
+    working_file_both();  // no superelement selected, as before the look
+    if (held > 1)
+        g.bad("THE WORKING FILE HOLDS A HIERARCHY OF " + std::to_string(held) + " SUPERELEMENTS ALREADY,",
+              "READ FROM AN INTERFACE FILE: OPEN A NEW WORKING FILE FOR THIS ONE.");
+}
+
 // The references and paths of group 0, then the HIERARCH records, written
 // once the whole hierarchy is known.
 void RESF00(int stream) {
@@ -368,6 +387,8 @@ void RESF00(int stream) {
         entries.push_back(std::move(e));
     }
     if (entries.empty()) g.bad("NO SUPERELEMENT IS LISTED.");
+    if (depth > 1) check_paths(entries, g);
+    if (entries.size() > 1 || depth > 1) refuse_beside_other_hierarchy(g);
 
     const std::array<int, 1> open = {0};
     table("HIERARCH", open, kGroup, "RESF00");

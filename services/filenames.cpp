@@ -244,4 +244,12 @@ bool say_if_replacing_read_file(std::string_view file) {
     return true;
 }
 
+bool say_if_replacing_file(std::string_view file) {
+    const std::string f(trim_right(file));
+    if (!is_file(f)) return false;
+    MSGPUT("WARNING: REPLACING " + f + " (KEPT AS .bak)");
+    MSGUSE(1);
+    return true;
+}
+
 }  // namespace brx

@@ -216,7 +216,7 @@ inline constexpr std::string_view kNoInputData = "ERROR: No input data read, use
 // record word (a result case number, a run, an occurrence, a superelement
 // type) is refused outside that range, as the converters refuse node and
 // element numbers of a file.
-inline constexpr int kLargestExactRecordNumber = 1 << 24;
+inline constexpr int kLargestExactRecordNumber = kLargestExactWhole;
 [[nodiscard]] constexpr bool record_number_fits(std::int64_t value) {
     return value >= -kLargestExactRecordNumber && value <= kLargestExactRecordNumber;
 }
@@ -383,6 +383,15 @@ void close_paged_unit(int lun);
 // True when FILE (by any name: a link, another path) is the working file
 // this session has open.
 [[nodiscard]] bool is_working_file(const std::string& file);
+// True when FILE is the working file this session has open, which a command
+// may not make anew: then "THE FILE IS THE WORKING FILE OPEN IN THIS
+// SESSION:", the file and WHY (severity 2), and the run marked failed.
+[[nodiscard]] bool refused_as_working_file(const std::string& file, std::string_view why);
+// WHY of a new working file (OPEN ... NEW, SET PERMANENT-WORKING-FILE) of
+// the name of the one open: made anew, it would be emptied, and kept as
+// .bak in the middle of the command it would carry the command's mark,
+// which every later open refuses.
+inline constexpr std::string_view kNotAnewWhileOpen = "IT CANNOT BE MADE ANEW WHILE IT IS OPEN; GIVE ANOTHER NAME.";
 // Close the current working file (file 1) and its extension files, then open
 // PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
@@ -430,6 +439,10 @@ void note_file_read(std::string_view file);
 // model from: one line that says so, the old file kept as FILE.bak
 // (severity 1). True when it said so.
 bool say_if_replacing_read_file(std::string_view file);
+// When FILE, about to be made anew (a working file by OPEN ... NEW or SET
+// PERMANENT-WORKING-FILE), exists: one line that says so, the old file
+// kept as FILE.bak (severity 1). True when it said so.
+bool say_if_replacing_file(std::string_view file);
 // Whether FILE (any name of it) is a file this session read a model from.
 [[nodiscard]] bool file_read_in_session(std::string_view file);
 

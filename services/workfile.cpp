@@ -308,6 +308,16 @@ bool is_working_file(const std::string& file) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool refused_as_working_file(const std::string& file, std::string_view why) {
+    if (!is_working_file(file)) return false;
+    MSGPUT("THE FILE IS THE WORKING FILE OPEN IN THIS SESSION:");
+    MSGATX(1, file);
+    MSGPUT(why);
+    MSGUSE(2);
+    mark_run_failed();
+    return true;
+}
+
 namespace {
 
 // Whether another session holds FILE (for WRITING: any lock counts, else

@@ -84,12 +84,18 @@ std::string load_words(const Model& m, std::size_t c, std::size_t i) {
            std::string(trimmed_view(l.b));
 }
 
-int FNDMAT(const Model& m, double e, double fy, double density) {
-    for (std::size_t k = 0; k < m.materials.size(); ++k) {
-        const Material& t = m.materials[k];
-        if (std::abs(t.e - e) < 1.0 && std::abs(t.fy - fy) < 0.1 && std::abs(t.density - density) * 1.0e16 < 0.1)
-            return static_cast<int>(k) + 1;
-    }
+bool same_material(const Material& a, const Material& b) {
+    // Moduli within 1 N/mm2, yield stresses within 0.1 N/mm2, densities
+    // within 1.0e-17 t/mm3; Poisson's ratios within 1.0e-4, finer than a
+    // card gives a ratio (two decimals) or the moduli give one (a shear
+    // modulus of one more in its last decimal is 1.0e-3 apart).
+    return std::abs(a.e - b.e) < 1.0 && std::abs(a.nu - b.nu) < 1.0e-4 && std::abs(a.fy - b.fy) < 0.1 &&
+           std::abs(a.density - b.density) * 1.0e16 < 0.1;
+}
+
+int FNDMAT(const Model& m, const Material& t) {
+    for (std::size_t k = 0; k < m.materials.size(); ++k)
+        if (same_material(m.materials[k], t)) return static_cast<int>(k) + 1;
     return 1;
 }
 
@@ -143,14 +149,13 @@ void ROTMEM(double angle, std::span<double, 3> y, std::span<double, 3> z) {
 
 int MATSRT(Model& m) {
     m.materials.clear();
-    auto add_material = [&](double e, double fy, double density) {
-        for (const Material& t : m.materials)
-            if (std::abs(t.e - e) < 1.0 && std::abs(t.fy - fy) < 0.1 && std::abs(t.density - density) * 1.0e16 < 0.1)
-                return;
-        m.materials.push_back({e, fy, density});
+    auto add_material = [&](const Material& t) {
+        if (std::none_of(m.materials.begin(), m.materials.end(),
+                         [&](const Material& had) { return same_material(had, t); }))
+            m.materials.push_back(t);
     };
-    for (const Group& g : m.groups) add_material(g.r[1], g.r[3], g.r[6]);
-    for (const PlateGroup& p : m.plate_groups) add_material(p.r[2], p.r[4], p.r[5]);
+    for (const Group& g : m.groups) add_material(material_of(g));
+    for (const PlateGroup& p : m.plate_groups) add_material(material_of(p));
     // Every group line and plate group gives a material; one the same as a
     // material before it is that material.
     const auto sources = static_cast<long long>(m.groups.size() + m.plate_groups.size());

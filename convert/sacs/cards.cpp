@@ -626,6 +626,22 @@ const Shape* shape_of(std::string_view type) {
     return nullptr;
 }
 
+// What a section's records cannot hold of its card: a cone's taper (the
+// records are those of a tube of its mean diameter), a tube's area beyond
+// its disc (WRITSECT takes a wall of a hundredth of the diameter).
+void section_losses(const Units& u, const Card& c, const Section& s) {
+    const std::string_view type = trimmed_view(s.type);
+    if (type == "CON" && s.r[1] != s.r[3]) {
+        chk(u, "Warning: cone section " + trim(s.name) + " written as a tube of its mean diameter:");
+        chk(u, c.image().substr(0, 80));
+        account().read_left_out(AccountKind::kProperties, "cone tapers",
+                                "a cone is written as a tube of its mean diameter");
+    }
+    if (type == "TUB" && tube_wall(s) == 0.0)
+        account().read_left_out(AccountKind::kProperties, "tube areas",
+                                "more than the tube's disc: a wall of a hundredth of its diameter written");
+}
+
 int parse_sections(Model& m, const Units& u, const CardList& cards, std::vector<std::string>& unsupported) {
     for (const CardRef& card : cards) {
         Card c(card);
@@ -647,6 +663,11 @@ int parse_sections(Model& m, const Units& u, const CardList& cards, std::vector<
         if ((type == "TUB" && !c.blank(19, 30)) || type == "PRI") {
             s.r[6] = c.value(type == "PRI" ? sect::kPrismArea : sect::kArea);
             for (std::size_t k = 7; k <= 9; ++k) s.r[k] = c.value(sect::kMoment, 8 * static_cast<int>(k - 7));
+        } else if (!c.blank(19, 30)) {
+            chk(u, "Warning: section properties of a " + type + " section not read, those of its dimensions used:");
+            chk(u, c.image().substr(0, 80));
+            account().read_left_out(AccountKind::kProperties, "section properties of SECT cards",
+                                    "only a TUB's and a PRI's are read: the others' come from their dimensions");
         }
         // A named tube of a given area takes its wall from the area (WRITSECT);
         // every other wall is its card's.
@@ -671,6 +692,7 @@ int parse_sections(Model& m, const Units& u, const CardList& cards, std::vector<
             for (std::size_t k = 7; k <= 9; ++k) s.r[k] *= l * l * l * l;
         }
         if (!within(std::span<const double>(s.r.data() + 1, 9))) return out_of_range(u, c);
+        section_losses(u, c, s);
         m.sections.push_back(s);
         account().carried(AccountKind::kProperties, label::kSections);
     }
@@ -702,6 +724,7 @@ void unsupported_sections(const Model& m, const std::vector<std::string>& names)
 // the model's units, SACS has converted it).
 struct SteelDefaults {
     double e, g, fy, density;
+    double nu = 0.3;
 };
 
 SteelDefaults steel_defaults(const Model& m) {
@@ -745,7 +768,7 @@ private:
 // The screen's word on the cards that took defaults (severity 1).
 void defaults_message(int cards) {
     if (cards == 0) return;
-    MSGPUT(" Warning - $$$$$$ cards leave an elastic modulus, a yield stress or a density blank:");
+    MSGPUT(" Warning - $$$$$$ cards leave a modulus, a Poisson's ratio, a yield stress or a density blank:");
     MSGFIN(cards);
     MSGPUT("           steel's defaults used (see the check file)");
     MSGUSE(1);
@@ -798,6 +821,22 @@ void group_units(const Model& m, Group& g) {
     }
     g.r[6] *= m.units.density;
     g.r[7] *= m.units.large();
+}
+
+// The Poisson's ratio of a group line's material: that of its elastic and
+// shear modulus (layout.h). A shear modulus below a third of the elastic
+// modulus has none: the ratio 0.5 is written (the shear modulus nearest to
+// it) and the shear modulus counted lost.
+void group_poisson(const Units& u, const Card& c, const std::string& gname, Group& g) {
+    g.nu = grup::poisson_of(g.r[1], g.r[2]);
+    if (std::abs(g.nu - 0.5) < 1.0e-12) g.nu = 0.5;  // a shear modulus of a third, to round-off
+    if (within_meaning(Meaning::kPoisson, g.nu)) return;
+    g.nu = 0.5;
+    chk(u, "Warning: GRUP card of grup " + gname + ": shear modulus below a third of its elastic modulus,");
+    chk(u, "         written as Poisson's ratio 0.5:");
+    chk(u, c.image().substr(0, 80));
+    account().read_left_out(AccountKind::kMaterials, "shear moduli",
+                            "below a third of its elastic modulus: no Poisson's ratio gives it, 0.5 written");
 }
 
 int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, int& defaulted) {
@@ -857,6 +896,14 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
         took.fill(c, yield, fy, steel.fy);
         took.fill(c, grup::kDensity, density, steel.density);
         took.say(u, c, "GRUP card of grup " + gname, defaulted);
+        // Values 4 and 5 are design data of the code check: the check file
+        // keeps the card.
+        if (const long long given = (v4 != 0.0 ? 1 : 0) + (v5 != 0.0 ? 1 : 0); given > 0) {
+            chk(u, "Note: GRUP card of grup " + gname + ": values 4 and 5 (design data) not converted:");
+            chk(u, c.image().substr(0, 80));
+            account().read_left_out(AccountKind::kCards, "GRUP values 4 and 5", kHarmless[3].what, given,
+                                    Harm::kHarmless);
+        }
         if (whole(v5 * 10) == 0) v5 = 1.0;
         g.r[1] = e;
         g.r[2] = gm;
@@ -873,6 +920,7 @@ int parse_groups(Model& m, const Units& u, const CardList& cards, int& added, in
         }
         group_units(m, g);
         if (!within(std::span<const double>(g.r.data() + 1, 10))) return out_of_range(u, c);
+        group_poisson(u, c, gname, g);
         m.groups.push_back(g);
         // One set a group: the further lines of a group (its segments) are
         // in its set.
@@ -956,6 +1004,7 @@ void plate_defaults_and_units(const Model& m, const Units& u, const Card& c, con
     const SteelDefaults steel = steel_defaults(m);
     DefaultsTaken took;
     took.fill(c, f.modulus, p.e, steel.e);
+    took.fill(c, f.poisson, p.nu, steel.nu);
     took.fill(c, f.yield, p.fy, steel.fy);
     took.fill(c, f.density, p.density, steel.density);
     took.say(u, c, what, defaulted);
@@ -983,7 +1032,16 @@ int parse_plate_groups(Model& m, const Units& u, const CardList& cards, int& def
         account().read(AccountKind::kProperties, label::kPlateGroups);
         PlateProps p = plate_props(c, kPgrup);
         if (!c.good()) return refused(u, c, 65);
-        if (!is_strucad(m) && p.density < 1.0) p.density = 0.0;
+        if (!is_strucad(m) && p.density < 1.0 && !c.takes_default(kPgrup.density, p.density)) {
+            // SACS takes a plate group's density below 1 as none.
+            if (p.density > 0.0) {
+                chk(u, "Warning: PGRUP card of plate grup " + c.text(7, 3) + ": density below 1 taken as 0:");
+                chk(u, c.image().substr(0, 80));
+                account().read_left_out(AccountKind::kMaterials, "plate group densities",
+                                        "a SACS PGRUP density below 1 is taken as 0");
+            }
+            p.density = 0.0;
+        }
         plate_defaults_and_units(m, u, c, "PGRUP card of plate grup " + c.text(7, 3), kPgrup, p, defaulted);
         if (!within(p.t, p.e, p.nu, p.fy, p.density)) return out_of_range(u, c);
         PlateGroup g;
@@ -1162,6 +1220,13 @@ int wave_card(const Model& m, const Units& u, Card& c, LoadCase& lc, int ncase, 
         if (!within(w[9] / lw * 360.0, w[10] / lw * 360.0)) return out_of_range(u, c);
     }
     if (!within(std::span<const double>(w.data() + 1, 13))) return out_of_range(u, c);
+    // Values 4 and 7 have no place on the wave-load input's SEA card.
+    if (const long long given = (w[4] != 0.0 ? 1 : 0) + (w[7] != 0.0 ? 1 : 0); given > 0) {
+        chk(u, "Warning: Wave values 4 and 7 not transferred:");
+        chk(u, head);
+        account().read_left_out(AccountKind::kLoads, "wave values 4 and 7", "the wave-load input has no place for them",
+                                given);
+    }
     return kStepDone;
 }
 
@@ -1445,7 +1510,7 @@ int parse_combinations(Model& m, const Units& u, const CardList& cards) {
         Combination& cb = m.combinations.back();
         for (int k = 0; k < npairs; ++k) {
             const Pair& p = pairs[k];
-            if (std::abs(p.factor) < 0.001) continue;  // a term of nothing
+            if (p.factor == 0.0) continue;  // a term of nothing
             if (trim(p.lc).empty()) {
                 chk(u, "Warning: a factor without its load case in combination " + pad(name, 4) + ", term " +
                            std::to_string(k + 1) + " not included:");

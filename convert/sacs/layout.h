@@ -18,13 +18,19 @@
 //           ends, so a member card that follows instead stays a member and
 //           the missing offsets are reported
 //   SECT    6-12 name; 16-18 type (TUB CON WF WFC PLG BOX PRI CHL ANG);
-//           19-48 area and three second moments (TUB, PRI); 50-76 five
-//           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2)
+//           19-48 area and three second moments, J, Iy, Iz (TUB, PRI: a
+//           TUB's given moments are its section's, its area gives its wall;
+//           another type's are not read: given, counted lost); 50-76 five
+//           dimensions (F6.2 F5.2 F6.2 F5.2 F5.2; a cone is written as a
+//           tube of its mean diameter, its taper counted lost)
 //   GRUP    6-8 group; 10-16 section (blank: a tube by 18-23 diameter and
-//           24-29 wall); 31-45 E, G, yield; 70 letter; 71-76 density
-//           (blank E, G, yield, density, and those of PGRUP and PLATE:
-//           steel's in the model's units, the density that of LDOPT where
-//           it gives one, said on the check file);
+//           24-29 wall); 31-45 E, G, yield; 46-47 value 4 and 65-69 value
+//           5 (no place in the outputs: given, counted lost); 70 letter;
+//           71-76 density
+//           (blank E, G, yield, density, and those of PGRUP and PLATE with
+//           their Poisson's ratio: steel's in the model's units, the ratio
+//           0.3, the density that of LDOPT where it gives one, said on the
+//           check file; E and G give the material's Poisson's ratio);
 //           77-80 segment length (several consecutive cards of one group:
 //           its segments; a card of a group whose cards ended earlier is
 //           left out and counted lost)
@@ -37,8 +43,11 @@
 //           (a member load outside its member is refused and counted lost;
 //           one on a rigid offset is moved to its element's end)
 //   DEAD, CURR, WAVE  gravity, current profile and wave of the current case
+//           (WAVE values 4 and 7 have no place in the wave-load input:
+//           given, counted lost)
 //   LDCOMB  8-10 combination; six pairs: factor in per cent (F7.2 at 11,
-//           21, ...) and load case name (19-20, 29-30, ...)
+//           21, ...) and load case name (19-20, 29-30, ...); a factor of 0
+//           is no term, any other is one
 //   LCOMB   7-10 combination; six pairs from 12: load case name (4 columns)
 //           and factor (6 columns)
 //   LDOPT, OPTIONS (SACS), UNIT (StruCAD): the model's units.
@@ -64,6 +73,10 @@
 // TDSETNAM/GSETMEMB, TDLOAD, BGRAV, BNLOAD, BELOAD1, IEND. The .CMB file
 // holds BGRAV, BNLOAD and BELOAD1 records of the combinations in the same
 // layout. Lengths, forces and densities are written in the output units.
+// The .USF file holds a line a material: "MISOIEP ", its number (I5), then
+// two blanks before each of the elastic modulus (1PE10.3), the Poisson's
+// ratio (six columns, four decimals: an F6.2 field reads it whole), the
+// yield stress, the density and 1.2E-06 (1PE10.3).
 //
 // What the values of the cards mean. Every number a card gives is read
 // through its Field below: its columns, its implied decimals, its meaning
@@ -100,14 +113,14 @@ enum class Meaning : std::uint8_t {
     kAboveZero,    // above 0: moduli, yield stresses, plate thicknesses
     kPoisson,      // a Poisson's ratio: above -1, at most 0.5
     kOnMember,     // a place on the member's element (revload holds it)
-    kNotUsed,      // read by its format, used by no output
+    kNotUsed,      // read by its format, used by no output: one given is counted lost
 };
 
 // What a blank field takes.
 enum class Blank : std::uint8_t {
     kZero,              // 0
     kSteelBelowATenth,  // steel's, as the field is blank or below a tenth
-    kSteelWhenBlank,    // steel's density (LDOPT's member density where given)
+    kSteelWhenBlank,    // steel's when blank: a Poisson's ratio 0.3, a density LDOPT's member density where given
 };
 
 // A number field: Fw.d from COLUMN (an E field reads as F with an exponent).
@@ -229,7 +242,10 @@ inline constexpr Shape kShapes[] = {
 
 // GRUP: its tube by size (a blank section name) relates its wall to its
 // diameter (kTube). StruCAD reads the moduli and the yield stress
-// with two decimals, value 4 from column 47 (I1).
+// with two decimals, value 4 from column 47 (I1). The elastic and the shear
+// modulus are the material's: its Poisson's ratio is theirs (poisson_of);
+// a shear modulus below a third of the elastic modulus (a ratio above 0.5)
+// has no ratio: 0.5 is written and the shear modulus counted lost.
 namespace grup {
 inline constexpr Field kDiameter{"outer diameter", 18, 6, 2, Meaning::kNotNegative};
 inline constexpr Field kWall{"wall thickness", 24, 6, 3, Meaning::kNotNegative};
@@ -244,6 +260,9 @@ inline constexpr Field kValue5{"value 5", 65, 5, 1, Meaning::kNotUsed};
 inline constexpr Field kDensity{"density", 71, 6, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank};
 inline constexpr Field kSegmentLength{"segment length", 77, 4, 2, Meaning::kNotNegative};
 inline constexpr Rule kTube = Rule::kWallOfTube;  // its wall to its diameter
+// The Poisson's ratio of an isotropic material of elastic modulus E and
+// shear modulus G.
+constexpr double poisson_of(double e, double g) { return e / (2.0 * g) - 1.0; }
 }  // namespace grup
 
 // GRPOV.
@@ -254,18 +273,21 @@ inline constexpr Field kDiameter2{"diameter 2", 47, 6, 2, Meaning::kNotNegative}
 }  // namespace grpov
 
 // PGRUP, and the own properties of a PLATE without a plate group (those of
-// a plate that names one are not read).
+// a plate that names one are not read). A plate's material is its elastic
+// modulus, Poisson's ratio, yield stress and density: one of another ratio
+// is a material of its own. A SACS PGRUP density below 1 is taken as 0,
+// counted lost.
 struct PlateFields {
     Field thickness, modulus, poisson, yield, density;
 };
 inline constexpr PlateFields kPgrup = {{"thickness", 11, 6, 2, Meaning::kAboveZero},
                                        {"elastic modulus", 18, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth},
-                                       {"Poisson's ratio", 24, 6, 1, Meaning::kPoisson},
+                                       {"Poisson's ratio", 24, 6, 1, Meaning::kPoisson, Blank::kSteelWhenBlank},
                                        {"yield stress", 30, 6, 1, Meaning::kAboveZero, Blank::kSteelBelowATenth},
                                        {"density", 73, 8, 5, Meaning::kNotNegative, Blank::kSteelWhenBlank}};
 inline constexpr PlateFields kPlate = {{"thickness", 33, 6, 2, Meaning::kAboveZero},
                                        {"elastic modulus", 48, 7, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth},
-                                       {"Poisson's ratio", 55, 5, 2, Meaning::kPoisson},
+                                       {"Poisson's ratio", 55, 5, 2, Meaning::kPoisson, Blank::kSteelWhenBlank},
                                        {"yield stress", 60, 5, 2, Meaning::kAboveZero, Blank::kSteelBelowATenth},
                                        {"density", 70, 5, 2, Meaning::kNotNegative, Blank::kSteelWhenBlank}};
 
@@ -303,10 +325,10 @@ inline constexpr Field kDirection{"direction", 25, 8, 2};
 namespace wave {
 inline constexpr Field kValue1{"wave value 1", 5, 4, 1};
 inline constexpr Field kHeight{"wave height", 13, 6, 2, Meaning::kNotNegative};
-inline constexpr Field kValue4{"wave value 4", 19, 6, 2};
+inline constexpr Field kValue4{"wave value 4", 19, 6, 2, Meaning::kNotUsed};
 inline constexpr Field kPeriod{"wave period", 25, 6, 2, Meaning::kNotNegative};
 inline constexpr Field kValue6{"wave value 6", 39, 6, 2};
-inline constexpr Field kValue7{"wave value 7", 45, 6, 2};
+inline constexpr Field kValue7{"wave value 7", 45, 6, 2, Meaning::kNotUsed};
 inline constexpr Field kCrest1{"crest position", 52, 7, 2};
 inline constexpr Field kCrest2{"crest position 2", 59, 6, 2};
 inline constexpr Field kValue11{"wave value 11", 65, 4, 0};

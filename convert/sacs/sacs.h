@@ -40,13 +40,16 @@ namespace brx::sacs {
 // reasons their accounts give (services/account.h) and why; README prints
 // this list. Anything else left out is lost.
 // The first item is for the cards of kOptionCards, which its WHY names.
-inline constexpr std::array<HarmlessItem, 3> kHarmless = {{
+inline constexpr std::array<HarmlessItem, 4> kHarmless = {{
     {"an analysis or design option: copied to the check file",
      "the cards AMOD, LCSEL and UCPART (allowable stress factors, the load cases an analysis selects, the "
      "ranges of the code check) steer the analysis and the code check, not the model; the check file keeps "
      "them"},
     {"a header card", "a header card names the model and holds no data of it"},
     {"a MEMB card that is not a MEMBER card", "MEMB cards other than MEMBER hold no data of the model"},
+    {"design data of a group: copied to the check file",
+     "a GRUP card's values 4 and 5 (columns 46-47 and 65-69) are data of the code check of the group's "
+     "members, as the option cards are, not of the model; the check file keeps each card that gives them"},
 }};
 
 // The cards (by their name, columns 1 to its first blank) that are

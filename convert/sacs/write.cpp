@@ -491,7 +491,7 @@ void member_reference(const Member& mb, int number, int material, int section, W
 // Pass 3: the element references of the members, each by its group line.
 int member_references(Model& m, const Units& u, Writer& w) {
     const GroupRows rows(m);
-    std::vector<int> section_of(m.groups.size(), 0), material_of(m.groups.size(), 0);
+    std::vector<int> section_of(m.groups.size(), 0), material_at(m.groups.size(), 0);
     for (std::size_t i = 0; i < m.members.size(); ++i) {
         const Member& mb = m.members[i];
         const int number = static_cast<int>(i) + 1;
@@ -503,8 +503,8 @@ int member_references(Model& m, const Units& u, Writer& w) {
         const Group& gl = m.groups[static_cast<std::size_t>(row)];
         const int section = member_section(m, u, gl, number, section_of[static_cast<std::size_t>(row)]);
         if (section < 0) return kStepFailed;
-        int& material = material_of[static_cast<std::size_t>(row)];
-        if (material == 0) material = FNDMAT(m, gl.r[1], gl.r[3], gl.r[6]);
+        int& material = material_at[static_cast<std::size_t>(row)];
+        if (material == 0) material = FNDMAT(m, material_of(gl));
         member_reference(mb, number, material, section, w);
     }
     return kStepDone;
@@ -536,7 +536,7 @@ int plate_references(const Model& m, const Units& u, Writer& w) {
             return kStepFailed;
         }
         const PlateGroup& pg = m.plate_groups[row - 1];
-        const int material = FNDMAT(m, pg.r[2], pg.r[4], pg.r[5]);
+        const int material = FNDMAT(m, material_of(pg));
         const double e = static_cast<double>(nmem + p + 1);
         w.record("GELREF1",
                  {e, static_cast<double>(material), 0, 0, 0, 0, 0, 0, nsec + static_cast<double>(row), 0, 0, 0});
@@ -618,6 +618,17 @@ bool box(double h, double tw, double b, double tf, std::array<double, 14>& p) {
     return true;
 }
 
+// The second moments a tube's SECT card gives (torsional constant, Iy, Iz;
+// 0: not given) in place of those of its diameter D and wall, with the
+// moduli over its outer radius.
+void given_moments(const Section& s, double d, std::array<double, 14>& p) {
+    for (std::size_t k = 1; k <= 3; ++k) {
+        if (!(s.r[6 + k] > 0)) continue;
+        p[k] = s.r[6 + k];
+        p[4 + k] = p[k] / (d / 2);
+    }
+}
+
 bool finite(const std::array<double, 14>& p) {
     return std::all_of(p.begin(), p.end(), [](double v) { return std::isfinite(v); });
 }
@@ -636,18 +647,15 @@ int shape_record(const Section& s, double n, const Units& u, Writer& w, std::arr
     bool ok = true;
     if (type == "TUB" || type == "CON") {
         const double d = type == "TUB" ? s.r[1] : (s.r[1] + s.r[3]) / 2;
-        double t = s.r[2];
-        if (type == "TUB" && !trim(s.name).empty() && s.r[6] >= 10) {
-            const double c = 4 * s.r[6] / 3.14159265358979;
-            if (d * d <= c) {
-                t = d / 100;
-                chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
-                chk(u, " 1/100 of diameter will be used");
-            } else {
-                t = (d - std::sqrt(d * d - c)) / 2;
-            }
+        double t = type == "TUB" ? tube_wall(s) : s.r[2];
+        if (type == "TUB" && t == 0.0 && d > 0) {
+            // The area is more than the disc: counted lost by the card reader.
+            t = d / 100;
+            chk(u, "Unable to define correct thk for section " + s.name.substr(0, 7));
+            chk(u, " 1/100 of diameter will be used");
         }
         ok = d > 0 && t > 0 && tube(d, t, p);
+        if (ok && type == "TUB") given_moments(s, d, p);
         if (ok) w.record("GPIPE", {n, 0, d * lf, t * lf, 1, 1, 0, 0});
     } else if (type == "WF" || type == "WFC" || type == "PLG") {
         const double b = s.r[1], tf = s.r[2], h = s.r[3], tw = s.r[4];
@@ -770,9 +778,9 @@ int WRITMAT(const Model& m, const Units& u, Writer& w) {
     for (std::size_t i = 0; i < m.materials.size(); ++i) {
         const Material& t = m.materials[i];
         const double n = static_cast<double>(i + 1);
-        w.record("MISOSEL", {n, t.e * sf, 0.3, t.density * w.f.density, 0, 1.2e-6, 1.0, t.fy * sf});
+        w.record("MISOSEL", {n, t.e * sf, t.nu, t.density * w.f.density, 0, 1.2e-6, 1.0, t.fy * sf});
         w.side(u.usf, "MISOIEP " + w.integer(static_cast<long long>(i + 1), 5) + "  " + w.expo(t.e * sf, 10, 3) + "  " +
-                          w.fixed(0.3, 6, 2) + "  " + w.expo(t.fy * sf, 10, 3) + "  " +
+                          w.fixed(t.nu, 6, 4) + "  " + w.expo(t.fy * sf, 10, 3) + "  " +
                           w.expo(t.density * w.f.density, 10, 3) + "  " + w.expo(1.2e-6, 10, 3));
     }
     return kStepDone;

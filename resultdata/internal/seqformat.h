@@ -21,8 +21,9 @@
 //  - every record read is checked against the size it must have: a record
 //    whose length does not match its form is an error (kBadRecord), never a
 //    short or padded success;
-//  - a number field that is not a number, or a value outside the single
-//    precision range where one is asked for, is an error (kBadField);
+//  - a number field that is not a number is an error (kBadField), a value
+//    that overflows or underflows where a single-precision one is asked for
+//    too (kOutOfRange);
 //  - nothing here allocates per field or per line: lines are built in one
 //    buffer and records in one reusable byte buffer.
 #pragma once
@@ -70,6 +71,12 @@ inline constexpr int kShortOfLength = 9003;
 inline constexpr int kBeyondLength = 9004;
 inline constexpr int kLineAfterLength = 9005;
 inline constexpr int kZeroLength = 9006;
+// A value read into a single-precision word that overflows or underflows
+// there (read_single); a word that holds a number by its meaning (its data
+// type's number words, a counted record's length) beyond what a 4-byte real
+// holds exactly (kLargestExactWhole).
+inline constexpr int kOutOfRange = 9007;
+inline constexpr int kInexactNumber = 9008;
 
 constexpr bool valid_width(int w) noexcept { return w == 16 || w == 24; }
 
@@ -151,7 +158,7 @@ public:
     // The record as exactly out.size() reals of the width (8-byte reals at
     // width 24). kBadRecord when the length differs.
     [[nodiscard]] int reals(int width, std::span<double> out) const;
-    [[nodiscard]] int reals(int width, std::span<float> out) const;  // kBadField on overflow
+    [[nodiscard]] int reals(int width, std::span<float> out) const;  // kOutOfRange as read_single
     // The record as text of exactly n characters (kBadRecord otherwise).
     [[nodiscard]] int text(std::size_t n, std::string_view& out) const;
 
@@ -164,5 +171,11 @@ private:
 // A double as a single-precision real: kBadField when it lies outside the
 // float range (underflow gives 0 or a subnormal, as the conversion does).
 [[nodiscard]] int to_single(double v, float& out) noexcept;
+// A double read from a file into a single-precision word: kOutOfRange when
+// it overflows (outside the float range) or underflows (below the smallest
+// normal float, and changed there by more than a float's own rounding:
+// 1e-45 and 1e-300 do, a subnormal float written out and read back does
+// not). What a writer of a single-precision file writes, its reader takes.
+[[nodiscard]] int read_single(double v, float& out) noexcept;
 
 }  // namespace brx::seqif

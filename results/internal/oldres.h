@@ -43,8 +43,9 @@ struct Failed {};
 inline constexpr int kBufferWords = 10240;
 
 // The end of the READ: " ", "ERROR: OLD RESULTS FILE CANNOT BE TRANSLATED.",
-// the group and routine, WHAT, severity 2; then throws Failed.
-[[noreturn]] void fail(int group, std::string_view routine, std::string_view what);
+// the group and routine, WHAT (and the line MORE), severity 2; then throws
+// Failed.
+[[noreturn]] void fail(int group, std::string_view routine, std::string_view what, std::string_view more = {});
 
 // One data group of the old file, begun and its head read on construction.
 class Group {
@@ -74,7 +75,9 @@ public:
     // End the group: every word must have been handed out.
     void end();
 
-    [[noreturn]] void bad(std::string_view what) const { fail(number_, routine_, what); }
+    [[noreturn]] void bad(std::string_view what, std::string_view more = {}) const {
+        fail(number_, routine_, what, more);
+    }
 
 private:
     void refill();

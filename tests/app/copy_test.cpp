@@ -602,30 +602,45 @@ void hierarchy_files(const TempDir& dir, const std::string& prefix, const std::v
 
 // CHANGE RESULTCASE-NUMBER renumbers the top superelement's copy of the case
 // with the superelements below it: the hierarchy stays consistent, and a
-// copy after it adds its case beside the renumbered one everywhere.
+// copy after it adds its case beside the renumbered one everywhere. A
+// renumbering of a case that a superelement not selected holds too is
+// refused: the top holds one copy of the case for both, and would stand
+// against one of them whichever way it went; nothing is renumbered, and
+// SET COPY and COPY of results work on as before.
 TEST(Copy, ACopyAfterARenumberingKeepsTheRenumberedCase) {
-    TempDir dir;
-    hierarchy_files(dir, "s/", model());
-    hierarchy_files(dir, "d/", model());
-    std::filesystem::create_directories(dir.file("out"));
-    ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n READ KIF-FORMATTED 's/' top ALL\n").exit_code,
-              0);
-    const RunResult r = batch_run(dir,
-                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n"
-                                  " READ KIF-FORMATTED 'd/' top ALL\n"
-                                  " CHANGE RESULTCASE-NUMBER ALL 20 1 0 21 1 0 END\n" +
-                                      std::string(kSource) +
-                                      " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
-                                      " COPY ALL RESULTS\n"
-                                      " WRITE KIF-FORMATTED 'out/' top ALL\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_FALSE(contains(r.out, "inconsistent")) << r.out;
-    for (const char* f : {"top", "R2H2", "R3H3"}) {
-        const Records got = by_type(read_kif(dir.file(std::string("out/") + f + ".KIF")));
-        ASSERT_TRUE(got.count("RDRESREF")) << f << r.out;
-        std::vector<double> numbers;
-        for (const auto& ref : got.at("RDRESREF")) numbers.push_back(ref[3]);
-        EXPECT_EQ(numbers, (std::vector<double>{10, 21, 25})) << f << r.out;
+    struct Case {
+        const char* selected;
+        int exit_code;
+        double number;     // of the case renumbered, after it
+        const char* said;  // by CHANGE
+    };
+    for (const Case& c : {Case{"ALL", 0, 21, "re-numbered to"},
+                          Case{"1 END", 1, 20,
+                               "  ** Resultcase 20 1 0 is held also by s.el. 3 2, which is not selected:\n"
+                               "     the top superelement holds one copy of it for all the superelements below;"}}) {
+        SCOPED_TRACE(c.selected);
+        TempDir dir;
+        hierarchy_files(dir, "s/", model());
+        hierarchy_files(dir, "d/", model());
+        std::filesystem::create_directories(dir.file("out"));
+        ASSERT_EQ(
+            batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' source NEW\n READ KIF-FORMATTED 's/' top ALL\n").exit_code, 0);
+        const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED 'd/' top ALL\n" +
+                                               std::string(" CHANGE RESULTCASE-NUMBER ") + c.selected +
+                                               " 20 1 0 21 1 0 END\n" + kSource +
+                                               " SET COPY RESULTCASES 20 1 0 25 1 0 END END\n"
+                                               " COPY ALL RESULTS\n"
+                                               " WRITE KIF-FORMATTED 'out/' top ALL\n");
+        ASSERT_EQ(r.exit_code, c.exit_code) << r.out;
+        EXPECT_TRUE(contains(r.out, c.said)) << r.out;
+        EXPECT_FALSE(contains(r.out, "inconsistent")) << r.out;
+        for (const char* f : {"top", "R2H2", "R3H3"}) {
+            const Records got = by_type(read_kif(dir.file(std::string("out/") + f + ".KIF")));
+            ASSERT_TRUE(got.count("RDRESREF")) << f << r.out;
+            std::vector<double> numbers;
+            for (const auto& ref : got.at("RDRESREF")) numbers.push_back(ref[3]);
+            EXPECT_EQ(numbers, (std::vector<double>{10, c.number, 25})) << f << r.out;
+        }
     }
 }
 

@@ -253,6 +253,36 @@ TEST_F(ExtensionChain, AChainWithoutTheMarkOpensAsBefore) {
     EXPECT_TRUE(contains(read_file(dir.file("out.KIF")), "LC1")) << again.out;
 }
 
+// A working file whose first free word is out of step with what its chain
+// holds (set into the head, or far past the extension file's end) hands
+// out areas right past the words the chain has written, the extension
+// file's among them: a command that writes after it loses nothing of the
+// model, and the extension file does not grow towards the mark.
+TEST_F(ExtensionChain, AMarkOutOfStepWithTheChainGoesPastWhatTheChainHolds) {
+    const std::string work = read_file(dir.file("work.KIN"));
+    const std::string ext = read_file(dir.file("more.KIN2"));
+    const std::ptrdiff_t alloc = head_record_at(first_words(dir.file("work.KIN")), "ALLOCATE");
+    ASSERT_GE(alloc, 0);
+    for (const std::int64_t mark : {std::int64_t{0}, std::int64_t{1} << 37}) {
+        SCOPED_TRACE(mark);
+        write_file(dir.file("work.KIN"), work);
+        write_file(dir.file("more.KIN2"), ext);
+        put_word(dir.file("work.KIN"), alloc + 12, &mark, sizeof mark);  // the fifth account word
+        const RunResult w = batch_run(dir,
+                                      " OPEN KIN-DIRECT-ACCESS ' ' work OLD WRITE-PERMITTED\n"
+                                      " CHANGE RESULTCASE-NAME ALL 10 1 0 LC1 'first' END\n");
+        ASSERT_EQ(w.exit_code, 0) << w.out;
+        EXPECT_TRUE(contains(w.out, "THE ALLOCATION ACCOUNT OF THE FILE")) << w.out;
+        EXPECT_LT(fs::file_size(dir.file("more.KIN2")), 2 * ext.size());
+        const RunResult again = open_and_write("work");
+        ASSERT_EQ(again.exit_code, 0) << again.out;
+        Records got = by_type(read_kif(dir.file("out.KIF")));
+        EXPECT_TRUE(contains(read_file(dir.file("out.KIF")), "LC1")) << again.out;
+        got.erase("TDRESREF");
+        EXPECT_TRUE(same_records(got, want)) << again.out;
+    }
+}
+
 // ---- Copies, restores and other chains ---------------------------------------------
 
 // The program run in the folder DIR on COMMANDS.

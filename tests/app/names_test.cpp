@@ -245,6 +245,31 @@ TEST(NamesAsTyped, AWriteOverTheFileReadThisSessionSaysSo) {
     EXPECT_FALSE(contains(r.out, "WARNING: REPLACING")) << r.out;
 }
 
+// A working file made anew over a file of its name (OPEN ... NEW, SET
+// PERMANENT-WORKING-FILE) says so, as a WRITE over a file read does: the
+// file is kept as .bak, and opens as the working file it was.
+TEST(NamesAsTyped, ANewWorkingFileOverAnExistingOneSaysSo) {
+    for (const char* job : {" OPEN KIN-DIRECT-ACCESS ' ' old NEW\n", " SET PERMANENT-WORKING-FILE ' ' old END\n"}) {
+        TempDir dir;
+        example(dir, "model.KIF", "model.KIF");
+        ASSERT_EQ(batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' old NEW\n READ KIF-FORMATTED ' ' model ALL\n").exit_code,
+                  0);
+        const RunResult r = batch_run(dir, job);
+        EXPECT_EQ(r.exit_code, 0) << job << r.out;
+        EXPECT_TRUE(contains(r.out, "   * WARNING: REPLACING old.KIN (KEPT AS .bak)")) << job << r.out;
+        fs::rename(dir.path() / "old.KIN.bak", dir.path() / "kept.KIN");
+        const RunResult kept =
+            batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' kept OLD READ-ONLY\n WRITE KIF-FORMATTED ' ' back ALL\n");
+        EXPECT_EQ(kept.exit_code, 0) << job << kept.out;
+        EXPECT_EQ(read_file(dir.file("back.KIF")), read_file(dir.file("model.KIF"))) << job;
+    }
+    // A new name: nothing to say.
+    TempDir dir;
+    const RunResult r = batch_run(dir, " OPEN KIN-DIRECT-ACCESS ' ' fresh NEW\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(contains(r.out, "WARNING: REPLACING")) << r.out;
+}
+
 // A hierarchy of two superelements: its top-level file and the model of
 // each first-level file, under PREFIX in DIR.
 void two_level_files(const TempDir& dir, const std::string& prefix) {

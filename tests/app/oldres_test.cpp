@@ -311,6 +311,47 @@ TEST(OldResults, ThreeLevelsGetTheLevelBetween) {
     }
 }
 
+// A file of several superelements read into a working file that holds the
+// hierarchy of an interface file already is refused at once, before a
+// superelement is translated: its superelements would take the references
+// of that one's. The working file keeps its model.
+TEST(OldResults, SeveralSuperelementsBesideTheHierarchyOfAnInterfaceFileAreRefusedAtOnce) {
+    const std::string sub = kif_line("IDENT", {1, 1, 0, 0}) + "\n" + kif_line("GNODE", {1, 1, 6, 0}) + "\n" +
+                            kif_line("GCOORD", {1, 0, 0, 0}) + "\n";
+    const std::string end = kif_line("IEND", {1, 0, 0, 0}) + "\n" + kif_line("IEND", {2, 0, 0, 0}) + "\n";
+    const std::string top = kif_line("IDENT", {1, 1, 0, 0}) + "\n" + kif_line("HIERARCH", {12, 1, 1, 1}) + "\n" +
+                            kif_line("", {0, 0, 0, 2}) + "\n" + kif_line("", {2, 3, 0, 0}) + "\n" +
+                            kif_line("HIERARCH", {8, 2, 2, 1}) + "\n" + kif_line("", {1, 0, 1, 0}) + "\n" +
+                            kif_line("HIERARCH", {8, 3, 3, 2}) + "\n" + kif_line("", {1, 0, 1, 0}) + "\n" + end;
+    OldFile two;
+    hierarchy(two, {{1, {}}, {2, {}}});
+    superelement(two, 7);
+    superelement(two, 7, 201, 10);
+    head(two, 0, {}, 99);
+    for (const std::string& old : {two.formatted(), of_paths({{2, {1, 1}}, {3, {1, 2}}, {4, {2, 1}}}).formatted()}) {
+        TempDir dir;
+        for (const char* f : {"before", "after"}) std::filesystem::create_directories(dir.file(f));
+        write_file(dir.file("top.KIF"), top);
+        write_file(dir.file("R2H2.KIF"), sub + end);
+        write_file(dir.file("R3H3.KIF"), sub + end);
+        write_file(dir.file("old.RES"), old);
+        const RunResult r = batch(dir,
+                                  " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' top ALL\n"
+                                  " WRITE KIF-FORMATTED 'before/' top ALL\n" +
+                                      read_res("FORMATTED", "old") + " WRITE KIF-FORMATTED 'after/' top ALL\n");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out,
+                        "THE WORKING FILE HOLDS A HIERARCHY OF 3 SUPERELEMENTS ALREADY,\n"
+                        "            READ FROM AN INTERFACE FILE: OPEN A NEW WORKING FILE FOR THIS ONE."))
+            << r.out;
+        EXPECT_FALSE(has(r.out, "WAS FOUND ON OLD RESULTS FILE")) << r.out;
+        for (const char* f : {"top.KIF", "R2H2.KIF", "R3H3.KIF"})
+            EXPECT_EQ(timeless(read_file(dir.file(std::string("after/") + f))),
+                      timeless(read_file(dir.file(std::string("before/") + f))))
+                << f;
+    }
+}
+
 TEST(OldResults, InputInterfaceFileBesideIsCheckedAgainst) {
     TempDir dir;
     write_file(dir.file("old.RES"), single().formatted());

@@ -498,7 +498,11 @@ TEST(ResourceBounds, ACraftedTableSizeIsRefusedAtOnce) {
     };
     const std::vector<Case> cases = {
         {"a table definition of two billion entries", "RVNODDIS", {-4, 1, 2e9, 0}},
-        {"a node number of two billion", "GCOORD", {2e9, 1, 2, 3}},
+        // A node number no record word holds: refused at its line.
+        {"a node number of two billion",
+         "GCOORD",
+         {2e9, 1, 2, 3},
+         "A number a 4-byte real does not hold exactly: 2.00000000E+09 in word     2,"},
         {"a reference value of two billion", "XYZREC", {4, 2e9, 0, 0}},
         // A width no file has: refused at its line, before any table.
         {"a format record of a billion", "FORMATXX", {2, 1e9}, "Number field width is not 16 or 24:"},

@@ -139,6 +139,17 @@ std::string header(const std::string& name, std::vector<float> v) {
     return urec(s);
 }
 
+// A READ of model.KIU in DIR: a model of three nodes, then RECORDS, then
+// the end marks.
+RunResult read_kiu(const TempDir& dir, const std::string& records) {
+    std::string f = header("IRECSIZE", {2, 1024, 0, 0}) + header("IDENT", {1, 1, 0, 0});
+    for (int n = 1; n <= 3; ++n) f += header("GNODE", {float(n), float(n), 6, 0});
+    for (int n = 1; n <= 2; ++n) f += header("GCOORD", {float(n), 1, 2, 3});
+    f += records + header("IEND", {1, 0, 0, 0}) + header("IEND", {2, 0, 0, 0});
+    write_file(dir.file("model.KIU"), f);
+    return run_job(dir, " READ KIU-UNFORMATTED ' ' model ALL\n WRITE KIF-FORMATTED ' ' out ALL\n EXIT\n");
+}
+
 TEST(NotANumber, AnUnformattedFileWithANanOrAnInfinityIsRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -154,18 +165,41 @@ TEST(NotANumber, AnUnformattedFileWithANanOrAnInfinityIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        std::string f = header("IRECSIZE", {2, 1024, 0, 0}) + header("IDENT", {1, 1, 0, 0});
-        for (int n = 1; n <= 3; ++n) f += header("GNODE", {float(n), float(n), 6, 0});
-        for (int n = 1; n <= 2; ++n) f += header("GCOORD", {float(n), 1, 2, 3});
-        f += c.record + header("IEND", {1, 0, 0, 0}) + header("IEND", {2, 0, 0, 0});
-        write_file(dir.file("model.KIU"), f);
-        const RunResult r = run_job(dir,
-                                    " READ KIU-UNFORMATTED ' ' model ALL\n"
-                                    " WRITE KIF-FORMATTED ' ' out ALL\n"
-                                    " EXIT\n");
+        const RunResult r = read_kiu(dir, c.record);
         EXPECT_EQ(r.exit_code, 1) << r.out;
         EXPECT_TRUE(has(r.out, "Error reading unformatted results file.")) << r.out;
         EXPECT_TRUE(has(r.out, "INPUT CONVERSION ERROR")) << r.out;
+    }
+}
+
+// A header record of 8-byte reals (a file of width 24).
+std::string header24(const std::string& name, std::vector<double> v) {
+    std::string s = name + std::string(8 - name.size(), ' ');
+    for (double x : v) s.append(reinterpret_cast<const char*>(&x), 8);
+    return urec(s);
+}
+
+// A node number a 4-byte real does not hold exactly, in an unformatted file
+// of 4-byte reals and in one of 8-byte reals, is refused at its record as
+// in a formatted one: the READ fails and says which number, word and record.
+TEST(NotANumber, ANodeNumberBeyondA4ByteRealIsRefusedInAnUnformattedFile) {
+    struct Case {
+        const char* what;
+        std::string records;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"4-byte reals", header("GNODE", {4, 16777218.0f, 6, 0}), "1.67772180E+07 in word     3,"},
+        {"8-byte reals", header("FORMAT24", {2, 24.16f, 0, 0}) + header24("GNODE", {4, 16777217.0, 6, 0}),
+         "1.67772170E+07 in word     3,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const RunResult r = read_kiu(dir, c.records);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, std::string("A number a 4-byte real does not hold exactly: ") + c.said)) << r.out;
+        EXPECT_TRUE(has(r.out, "File model.KIU, record GNODE")) << r.out;
     }
 }
 

@@ -304,6 +304,13 @@ TEST_F(AllocTest, AccountsSurviveCloseAndReopen) {
     ipt = c;
     MARI02(1, ipt, 64, back);
     EXPECT_EQ(back, data);
+    // The areas handed out are written, as every caller does.
+    std::vector<Word> more(200, 6);
+    ipt = b;
+    MAWI02(1, ipt, 200, more);
+    ipt = d;
+    MAWI02(1, ipt, 64, data);
+    ASSERT_EQ(IERR(), 0);
     // Closed and opened once more: the new mark is kept too.
     const Word mark = account(1).ipl1;
     MACL02(1);
@@ -330,16 +337,26 @@ TEST_F(AllocTest, FileOpenedForReadingRefusesAllocation) {
     EXPECT_EQ(IERR(), -319);
 }
 
-TEST_F(AllocTest, DamagedAllocateRecordLeavesTheFileWithoutAccount) {
+// A record "ALLOCATE" damaged in its marks is mended when the file is taken
+// up again for writing: a first free word in the head (0, 1, 2) or far past
+// the words written (a file's limit may lie a terabyte away) goes right
+// past the words written, said; a slot outside the part handed out is
+// dropped. Whatever is written stays, and the file does not grow towards
+// the mark. A record whose length is wrong leaves the file without account.
+TEST_F(AllocTest, DamagedAllocateRecordIsMendedOrLeavesTheFileWithoutAccount) {
     struct Case {
         const char* what;
         int word;            // record word (0-based from the name) to change
         std::int32_t value;  // new value
+        const char* said;    // empty: no account is left
     };
     const Case cases[] = {
-        {"mark inside the head", 12, 1},       // IPL1 low word
-        {"slot above the mark", 8, 1 << 30},   // IPSL1 low word
-        {"length word", 3, 15},
+        {"mark 0", 12, 0, "below its written length"},
+        {"mark 1", 12, 1, "below its written length"},
+        {"mark 2", 12, 2, "below its written length"},
+        {"mark far past the file", 13, 1, "far beyond its written length"},  // IPL1 high word: 2**32 on
+        {"slot above the mark", 8, 1 << 30, ""},
+        {"length word", 3, 15, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,19 +378,36 @@ TEST_F(AllocTest, DamagedAllocateRecordLeavesTheFileWithoutAccount) {
         ASSERT_GE(r, 0);
         v[static_cast<std::size_t>(r + c.word)] = c.value;
         write_raw_ints(f, v);
+        const auto bytes = std::filesystem::file_size(f);
 
+        clear_printed();
         open_acct(1, f, "OLD");
         ASSERT_EQ(IERR(), 0);
-        EXPECT_EQ(account(1).kind, 0);
-        EXPECT_EQ(IAMI03(1, 64), 0);
-        EXPECT_EQ(IERR(), -3);
-        IERR() = 0;
+        if (c.said == nullptr) {
+            EXPECT_EQ(account(1).kind, 0);
+            EXPECT_EQ(IAMI03(1, 64), 0);
+            EXPECT_EQ(IERR(), -3);
+            IERR() = 0;
+        } else {
+            if (*c.said != 0) {
+                EXPECT_TRUE(printed_has(c.said));
+            }
+            EXPECT_EQ(account(1).kind, 2);
+            const Word d = IAMI03(1, 64);
+            ASSERT_EQ(IERR(), 0);
+            EXPECT_GE(d, a + 64);
+            std::vector<Word> more(64, 7);
+            ipt = d;
+            MAWI02(1, ipt, 64, more);
+            ASSERT_EQ(IERR(), 0);
+        }
         std::vector<Word> back(64, 0);
         ipt = a;
         MARI02(1, ipt, 64, back);
         EXPECT_EQ(back, data);
         MACL02(1);
         IERR() = 0;
+        EXPECT_LE(std::filesystem::file_size(f), bytes + 2 * 8 * kNwr);
     }
 }
 
@@ -504,6 +538,9 @@ TEST_F(AllocTest, ExtendOpensTheAccountAsOld) {
     const std::string f = path("x.kin");
     open_acct(1, f, "NEW");
     const Word a = IAMI03(1, 64);
+    std::vector<Word> data(64, 3);
+    Word ipt = a;
+    MAWI02(1, ipt, 64, data);  // an area handed out is written
     MACL02(1);
     open_acct(1, f, "EXTEND");
     ASSERT_EQ(IERR(), 0);
@@ -517,6 +554,9 @@ TEST_F(AllocTest, RestartKeepsTheSavedAccountAndUnknownKeywordsAreRefused) {
     const std::string f = path("rs.kin");
     open_acct(1, f, "NEW");
     const Word a = IAMI03(1, 64);
+    std::vector<Word> data(64, 3);
+    Word ipt = a;
+    MAWI02(1, ipt, 64, data);  // an area handed out is written
     MACL02(1);
     ASSERT_EQ(IERR(), 0);
     clear_printed();
@@ -579,6 +619,10 @@ TEST_F(AllocTest, OlderLayoutKeepsItsAccountInFourByteWords) {
     // Integers are single values here: the area's address is a single address.
     EXPECT_EQ(IAMI03(1, 100), 257);
     EXPECT_EQ(account(1).ipl1, 193);
+    std::vector<Word> area(100, 4);
+    Word ipt = 257;
+    MAWI02(1, ipt, 100, area);  // an area handed out is written
+    ASSERT_EQ(IERR(), 0);
     MACL02(1);
     ASSERT_EQ(IERR(), 0);
     const auto v = raw_ints(f);

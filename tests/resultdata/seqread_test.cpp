@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "tests/resultdata/seq_support.h"
 
@@ -181,7 +182,11 @@ TEST_F(SeqRead, BadInput) {
         {"formatted field not a number", true, "HIERARCH  4.00000000E+00  1.000x0000E+00\n", -7326,
          "INPUT CONVERSION ERROR"},
         {"formatted value beyond single precision", true, line("HIERARCH", {4, 1e300, 0, 0}), -7326,
-         "INPUT CONVERSION ERROR"},
+         "     Overflow or Underflow occurred when reading formatted results file."},
+        {"formatted value below single precision", true, line("HIERARCH", {4, 1, 2, 1e-300}), -7326,
+         "     Overflow or Underflow occurred when reading formatted results file."},
+        {"formatted number beyond what a 4-byte real holds exactly", true, line("HIERARCH", {4, 16777217, 0, 0}), -7326,
+         "     A number a 4-byte real does not hold exactly: 1.67772170E+07 in word     2,"},
         {"text line longer than 72", true, line("TEXT", {1, 0, 1, 72}) + std::string(80, 'x') + "\n", -7326,
          "INCONSISTENT RECORD LENGTH"},
         {"text description line longer than 64", true, line("TDNODE", {4, 7, 170, 0}) + "        x\n", -7326,
@@ -191,8 +196,7 @@ TEST_F(SeqRead, BadInput) {
         {"unformatted header of wrong length", false, hdr + urec("HIERARCH" + floats({4, 1, 2})), -7327,
          "INCONSISTENT RECORD LENGTH"},
         {"unformatted data record of wrong length", false,
-         hdr + urec("HIERARCH" + floats({6, 1, 2, 3})) + urec(floats({1, 2, 3})), -7327,
-         "INCONSISTENT RECORD LENGTH"},
+         hdr + urec("HIERARCH" + floats({6, 1, 2, 3})) + urec(floats({1, 2, 3})), -7327, "INCONSISTENT RECORD LENGTH"},
         {"unformatted file cut inside a record", false, hdr + urec("HIERARCH" + floats({4, 1, 2, 3})).substr(0, 20),
          -7327, ""},
         {"unformatted record length of 0", false, urec("IRECSIZE" + floats({2, 0, 0, 0})), -7327,
@@ -209,13 +213,26 @@ TEST_F(SeqRead, BadInput) {
         const Got g = next();
         EXPECT_EQ(g.ierr, c.ierr) << c.what;
         const std::string out = printed().substr(before);
-        EXPECT_NE(out.find(c.formatted ? "     Error reading formatted results file."
-                                       : "     Error reading unformatted results file."),
-                  std::string::npos)
+        // A value refused says what is wrong with it in place of the heading.
+        const bool value = out.find("     Overflow") == 0 || out.find("     A number") == 0;
+        EXPECT_TRUE(value ||
+                    out.find(c.formatted ? "     Error reading formatted results file."
+                                         : "     Error reading unformatted results file.") != std::string::npos)
             << c.what;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << out;
         EXPECT_NE(out.find(" *** ERROR RETURN FROM GREC73, ERROR FLAG ="), std::string::npos) << c.what;
     }
+}
+
+// A subnormal single-precision value as a writer writes it reads back as
+// it was: it has not underflowed.
+TEST_F(SeqRead, ASubnormalAsWrittenReadsBack) {
+    const float tiny = std::numeric_limits<float>::denorm_min() * 3;
+    open_text(line("HIERARCH", {4, 1, 2, static_cast<double>(tiny)}));
+    const Got g = next();
+    EXPECT_GE(g.ierr, 0);  // read (its table is not made here: 7309)
+    EXPECT_EQ(g.nw, 4);
+    EXPECT_EQ(g.v[3], tiny);
 }
 
 TEST_F(SeqRead, WindowsLineEndsAndOtherByteOrder) {

@@ -549,6 +549,9 @@ TEST_F(TypedBase, ChainOfRecordsWithTheSameReferences) {
 TEST_F(TypedBase, ZeroReferenceIsRefused) {
     EXPECT_EQ(put_r("HIERARCH", counted(6, 0, 1)), -rc::kReferenceNotPositive);
     EXPECT_TRUE(printed_has("     Reference is zero or negative. IDGR:HIERARCH"));
+    // A reference beyond the integers is one too large, not one below 1.
+    EXPECT_EQ(put_r("HIERARCH", counted(6, 3.0e9f, 1)), -rc::kReferenceTooLarge);
+    EXPECT_TRUE(printed_has("     Reference is too large. IDGR:HIERARCH"));
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ struct Section {
 struct Group {
     std::string name, section, letter;  // 7 characters each
     std::array<double, 11> r{};         // 1 E, 2 G, 3 Fy, 4, 5, 6 density, 7 segment length, 8 OD, 9 WT, 10 override
+    double nu = 0.3;                    // the Poisson's ratio of E and G (layout.h, grup::poisson_of)
 };
 
 struct PlateGroup {
@@ -277,9 +278,15 @@ struct Combination {
     std::vector<Term> terms;
 };
 
+// A material as MISOSEL writes it: elastic modulus, Poisson's ratio, yield
+// stress, density. Two are the same within the card values' resolution
+// (same_material).
 struct Material {
-    double e = 0, fy = 0, density = 0;
+    double e = 0, nu = 0.3, fy = 0, density = 0;
 };
+inline Material material_of(const Group& g) { return {g.r[1], g.nu, g.r[3], g.r[6]}; }
+inline Material material_of(const PlateGroup& p) { return {p.r[2], p.r[3], p.r[4], p.r[5]}; }
+bool same_material(const Material& a, const Material& b);
 
 // ModelUnits and ConversionFactors of the scan.
 struct ModelUnits {
@@ -429,6 +436,16 @@ inline std::string_view trimmed_view(std::string_view s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+// The wall (mm) of the tube section S (type TUB): a named tube that gives
+// its area (10 mm2 and above) has the wall of that area, any other the wall
+// of its card; 0 when the area is more than the tube's disc holds.
+inline double tube_wall(const Section& s) {
+    const double d = s.r[1];
+    if (trimmed_view(s.name).empty() || s.r[6] < 10) return s.r[2];
+    const double c = 4 * s.r[6] / 3.14159265358979;
+    return d * d <= c ? 0.0 : (d - std::sqrt(d * d - c)) / 2;
+}
+
 // The line under a table-limit message: " Limit: LIMIT WHAT, the model
 // has COUNT." (severity 2).
 void limit_line(std::size_t limit, std::size_t count, std::string_view what);
@@ -475,8 +492,8 @@ std::string load_words(const Model& m, std::size_t c, std::size_t i);
 // ROTMEM: a member's local y and z axes turned about its x axis by ANGLE
 // degrees (y' = c y + s z, z' = -s y + c z).
 void ROTMEM(double angle, std::span<double, 3> y, std::span<double, 3> z);
-// The first material that matches (from 1), 1 when none does.
-int FNDMAT(const Model& m, double e, double fy, double density);
+// The first material that is the same as T (from 1), 1 when none is.
+int FNDMAT(const Model& m, const Material& t);
 
 // A card image and its line: in the model file, or (below 0) in USERSEC.
 struct CardRef {

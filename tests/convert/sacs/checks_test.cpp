@@ -92,7 +92,7 @@ TEST(Checks, BlankMaterialFieldsTakeSteelsValuesAndTheCheckFileSaysSo) {
         {"SACS PGRUP", test::small_model({card({{1, "PGRUP"}}), card({{1, "PGRUP"}, {7, "P01"}, {11, " 2.000"}})}),
          Dialect::kSacs, 210000.0, 230.0, 7.854e-9,
          "Warning: PGRUP card of plate grup P01: blank fields take their defaults",
-         "elastic modulus 21, yield stress 23, density 7.854"},
+         "elastic modulus 21, Poisson's ratio 0.3, yield stress 23, density 7.854"},
         {"StruCAD metric GRUP",
          {card({{1, "UNIT"}, {5, "I"}, {7, "M"}}), card({{1, "JOINT"}, {7, " 101"}}),
           card({{1, "JOINT"}, {7, " 102"}, {12, "  10.00"}}),

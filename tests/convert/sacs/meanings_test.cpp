@@ -6,6 +6,8 @@
 // messages name what they are about, a flood of them cut after ten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct Converted {
     int exit = -1;                    // as a batch run of the conversion alone ends
     std::string screen;               // flowed
     std::vector<test::Record> loads;  // the BELOAD1 records
+    std::vector<test::Record> fem, cmb;
 };
 
 // The screen as one line: a line the message width cut (at " &", on in
@@ -61,8 +64,14 @@ Converted convert(const std::vector<std::string>& model, Dialect d) {
                 : s.conversions_with_losses > 0         ? 3
                                                         : 0,
                 flowed(c.screen),
+                {},
+                {},
                 {}};
-    if (c.status == kConversionDone) r.loads = test::named(test::records(dir.file("T1.FEM")), "BELOAD1");
+    if (c.status == kConversionDone) {
+        r.fem = test::records(dir.file("T1.FEM"));
+        r.cmb = test::records(dir.file("m.CMB"));
+        r.loads = test::named(r.fem, "BELOAD1");
+    }
     s.failed = false;
     s.conversions_failed = 0;
     s.conversions_with_losses = 0;
@@ -111,7 +120,8 @@ std::vector<std::string> unif(const std::string& at, const std::string& length) 
 
 // A plate of its own properties (thickness THICK, cm) or of a plate group
 // P01 given by PGRUP (thickness PTHICK).
-std::vector<std::string> plate(const std::string& thick) {
+// NU, when given, is the Poisson's ratio, DENSITY the plate group's density.
+std::vector<std::string> plate(const std::string& thick, const std::string& nu = "") {
     return {card({{1, "PLATE"}}),
             card({{1, "PLATE"},
                   {7, "P001"},
@@ -120,13 +130,15 @@ std::vector<std::string> plate(const std::string& thick) {
                   {20, " 103"},
                   {33, thick},
                   {48, "  21.00"},
+                  {55, nu},
                   {60, "35.50"},
                   {70, " 7.85"}}),
             card({{1, "JOINT"}, {7, " 103"}, {19, "  10.00"}})};
 }
-std::vector<std::string> pgrup(const std::string& thick) {
+std::vector<std::string> pgrup(const std::string& thick, const std::string& nu = "",
+                               const std::string& density = " 7.85000") {
     return {card({{1, "PGRUP"}}),
-            card({{1, "PGRUP"}, {7, "P01"}, {11, thick}, {18, "  21.0"}, {30, "  35.5"}, {73, " 7.85000"}}),
+            card({{1, "PGRUP"}, {7, "P01"}, {11, thick}, {18, "  21.0"}, {24, nu}, {30, "  35.5"}, {73, density}}),
             card({{1, "PLATE"}}),
             card({{1, "PLATE"}, {7, "P001"}, {12, " 101"}, {16, " 102"}, {20, " 103"}, {28, "P01"}}),
             card({{1, "JOINT"}, {7, " 103"}, {19, "  10.00"}})};
@@ -248,6 +260,108 @@ TEST(Meanings, EachValueIsTakenByItsMeaning) {
             const Beam& b = row.loads[k];
             test::expect_values(r.loads[k], {1, b.type, 0, 0, 1, b.l1, b.l2, 6, 0, 0, 0, b.q1, 0, 0, b.q2, 0},
                                 "BELOAD1 " + std::to_string(k + 1));
+        }
+    }
+}
+
+// GRUP BM1 of section SECTION with elastic modulus 21 and shear modulus G
+// (thousands of kN/cm2).
+std::string bm1_of(const std::string& section, const std::string& g) {
+    return card({{1, "GRUP"}, {6, "BM1"}, {10, section}, {31, "21.00"}, {36, g}, {41, "35.50"}, {71, "  7.85"}});
+}
+
+// A value expected in an output: value V (from 0) of record K (from 0) of
+// those named RECORD in the .FEM file (in the .CMB file where CMB).
+struct Value {
+    const char* record;
+    int k, v;
+    double x;
+    bool cmb = false;
+};
+
+// Every value a card gives and the converter reads is written, or counted
+// lost in the account: a row a small model, its edit, the exit code, what
+// the screen says and the values written. Before, each row ended with exit
+// 0 and the value replaced or dropped without a word.
+TEST(Meanings, EachValueReadIsWrittenOrCountedLost) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> model;
+        int exit;
+        std::vector<std::string> said;
+        std::vector<Value> values;
+    };
+    // The cards of the table, and the table: a card, a case a line.
+    // clang-format off
+    // A load case of a joint load of 10 kN in X on 102.
+    const std::vector<std::string> load_case = {
+        card({{1, "LOAD"}}), card({{1, "LOADCN"}, {7, "1"}}),
+        card({{1, "LOAD"}, {6, "X"}, {8, " 102"}, {17, "  10.00"}, {61, "GLOB"}, {66, "JOIN"}})};
+    std::vector<std::string> small_combination = load_case;  // of 0.05 per cent of it
+    small_combination.push_back(card({{1, "LDCOMB"}}));
+    small_combination.push_back(card({{1, "LDCOMB"}, {8, "  1"}, {11, "   0.05"}, {19, " 1"}}));
+    std::vector<std::string> wave_depth = load_case;  // and a wave of value 4 given
+    wave_depth.push_back(card({{1, "WAVE"}}));
+    wave_depth.push_back(card({{1, "WAVE"}, {5, "1.00"}, {9, "STOK"}, {13, " 10.00"}, {19, " 80.00"},
+                               {25, " 12.00"}, {51, "D"}, {52, "  30.00"}, {65, "  36"}, {69, "MM"}}));
+    // Tubes of 30 cm and 10 cm: the first of its area and second moments
+    // (J, Iy, Iz), the second of an area beyond its disc.
+    const std::string tube = card({{1, "SECT"}, {6, "T1"}, {16, "TUB"}, {19, "  50.0"}, {25, "  4000.0"},
+                                   {33, "  2000.0"}, {41, "  2500.0"}, {50, "  30.0"}, {56, " 0.60"}});
+    const std::string small_tube =
+        card({{1, "SECT"}, {6, "T1"}, {16, "TUB"}, {19, "  90.0"}, {50, "  10.0"}, {56, " 0.60"}});
+    const std::string wf_with_area = card({{1, "SECT"}, {6, "W1"}, {16, "WF"}, {19, "  90.0"}, {50, "  30.0"},
+                                           {56, " 2.00"}, {61, "  60.0"}, {67, " 1.20"}});
+    const std::string cone = card({{1, "SECT"}, {6, "C1"}, {16, "CON"}, {50, "  30.0"}, {56, " 1.00"}, {61, "  40.0"}});
+    const std::string value5 =
+        card({{1, "GRUP"}, {6, "BM1"}, {10, "W1"}, {31, "21.00"}, {36, " 8.00"}, {41, "35.50"}, {65, "0.500"}});
+    // The group's material: E 21 and G 8 give the Poisson's ratio
+    // 21 / (2 x 8) - 1 = 0.3125; a plate's of the same E, yield stress and
+    // density but another ratio is a material of its own. Before, every
+    // row ended with exit 0: MISOSEL of ratio 0.3 for all, the values of
+    // the others dropped or replaced.
+    // A table: a case a line.
+    const Row rows[] = {
+        {"a plate group's Poisson's ratio", test::small_model(pgrup("  2.00", "  0.25")), 0, {},
+         {{"MISOSEL", 0, 2, 0.3125}, {"MISOSEL", 1, 2, 0.25}, {"GELREF1", 1, 1, 2}}},
+        {"a plate's own Poisson's ratio", test::small_model(plate("  1.50", " 0.20")), 0, {},
+         {{"MISOSEL", 1, 2, 0.2}, {"GELREF1", 1, 1, 2}}},
+        {"a blank Poisson's ratio", test::small_model(pgrup("  2.00")), 0,
+         {"a Poisson's ratio", "steel's defaults used (see the check file)"}, {{"MISOSEL", 1, 2, 0.3}}},
+        {"a group's shear modulus", edited("GRUP BM1", {bm1_of("W1", " 8.40")}), 0, {}, {{"MISOSEL", 0, 2, 0.25}}},
+        {"a shear modulus below a third of the elastic modulus", edited("GRUP BM1", {bm1_of("W1", " 6.00")}), 3,
+         {"materials, shear moduli", "below a third of its elastic modulus"}, {{"MISOSEL", 0, 2, 0.5}}},
+        {"a plate group's density below 1", test::small_model(pgrup("  2.00", "   0.3", " 0.50000")), 3,
+         {"materials, plate group densities", "a SACS PGRUP density below 1 is taken as 0"}, {{"MISOSEL", 1, 3, 0}}},
+        {"a tube's second moments", edited("GRUP BM1", {bm1_of("T1", " 8.00")}, {tube}), 0, {},
+         {{"GBEAMG", 1, 3, 4.0e7}, {"GBEAMG", 1, 4, 2.0e7}, {"GBEAMG", 1, 5, 2.5e7}, {"GBEAMG", 1, 8, 2.0e7 / 150}}},
+        {"a tube's area beyond its disc", edited("GRUP BM1", {bm1_of("T1", " 8.00")}, {small_tube}), 3,
+         {"properties, tube areas", "more than the tube's disc"}, {{"GPIPE", 0, 3, 1.0}}},
+        {"the properties on the SECT card of an I section", edited("SECT W1", {wf_with_area}), 3,
+         {"properties, section properties of SECT cards"}, {}},
+        {"a cone", test::small_model({cone}), 3,
+         {"properties, cone tapers", "a cone is written as a tube of its mean diameter"}, {}},
+        {"a wave's value 4", test::small_model(wave_depth), 3, {"loads, wave values 4 and 7"}, {}},
+        {"a group's value 5", edited("GRUP BM1", {value5}), 0,
+         {"cards, GRUP values 4 and 5", "design data of a group"}, {}},
+        {"a combination factor below 0.1 per cent", test::small_model(small_combination), 0, {},
+         {{"BNLOAD", 0, 6, 5, true}}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Converted r = convert(row.model, Dialect::kSacs);
+        EXPECT_EQ(r.exit, row.exit) << r.screen;
+        for (const std::string& said : row.said) EXPECT_NE(r.screen.find(flowed(said)), std::string::npos) << said;
+        for (const Value& v : row.values) {
+            const auto named = test::named(v.cmb ? r.cmb : r.fem, v.record);
+            const auto k = static_cast<std::size_t>(v.k), at = static_cast<std::size_t>(v.v);
+            if (named.size() <= k || named[k].v.size() <= at) {
+                ADD_FAILURE() << v.record << " " << v.k + 1 << " not written" << r.screen;
+                continue;
+            }
+            EXPECT_NEAR(named[k].v[at], v.x, 1.0e-6 * std::max(1.0, std::abs(v.x)))
+                << v.record << " " << v.k + 1 << " value " << v.v + 1;
         }
     }
 }

@@ -133,10 +133,11 @@ TEST(Convert, MetricModelGivesTheRecordsWorkedOutFromTheCards) {
     const auto td = named(fem, "TDSECT");
     ASSERT_EQ(td.size(), 2u);
     EXPECT_EQ(td[1].text, "G_1_LG1 ");
-    // One material: E 21.00 x 1000 kN/cm2 = 210000 N/mm2, yield 355, density 7.85e-9.
+    // One material: E 21.00 x 1000 kN/cm2 = 210000 N/mm2, its shear modulus
+    // 8.00 the Poisson's ratio 21 / (2 x 8) - 1, yield 355, density 7.85e-9.
     const auto mat = named(fem, "MISOSEL");
     ASSERT_EQ(mat.size(), 1u);
-    expect_values(mat[0], {1, 210000, 0.3, 7.85e-9, 0, 1.2e-6, 1, 355}, "MISOSEL");
+    expect_values(mat[0], {1, 210000, 0.3125, 7.85e-9, 0, 1.2e-6, 1, 355}, "MISOSEL");
     expect_values(named(fem, "BNBCD")[0], {1, 6, 1, 1, 1, 0, 0, 0}, "BNBCD");
     // Loads: 10 kN at 102; 10 kN at 2 m on a 10 m member: patch of 100 mm
     // from 1950; the uniform load from 103 to 102 over 1000..3000 mm turns to
@@ -159,7 +160,8 @@ TEST(Convert, MetricModelGivesTheRecordsWorkedOutFromTheCards) {
     // Side files.
     const auto usf = brx::test::read_lines(dir.file("m.USF"));
     ASSERT_EQ(usf.size(), 1u);
-    EXPECT_EQ(usf[0], "MISOIEP     1   2.100E+05    0.30   3.550E+02   7.850E-09   1.200E-06");
+    // The ratio with four decimals in its six columns: an F6.2 field reads it whole.
+    EXPECT_EQ(usf[0], "MISOIEP     1   2.100E+05  0.3125   3.550E+02   7.850E-09   1.200E-06");
     const auto jnl = brx::test::read_lines(dir.file("m.JNL"));
     ASSERT_GE(jnl.size(), 10u);
     EXPECT_EQ(jnl[7], "% element=     1 node1=   101 node2=   102           ");
@@ -180,7 +182,7 @@ TEST(Convert, OutputInMetresScalesEveryRecord) {
     const auto beams = named(fem, "GBEAMG");
     EXPECT_NEAR(beams[1].v[2], 3.14159265358979 * 20 * 480 * 1e-6, 1e-9);
     // Density in t/m3 x 1e9 for kN and m; E in kN/m2.
-    expect_values(named(fem, "MISOSEL")[0], {1, 2.1e8, 0.3, 7.85, 0, 1.2e-6, 1, 355000}, "MISOSEL kN m");
+    expect_values(named(fem, "MISOSEL")[0], {1, 2.1e8, 0.3125, 7.85, 0, 1.2e-6, 1, 355000}, "MISOSEL kN m");
     const auto ros = brx::test::read_lines(dir.file("m.ROS"));
     EXPECT_EQ(ros[7].substr(0, 30), "CONS              1.      9.81");
 }

@@ -141,8 +141,8 @@ TEST(Segments, DividedMemberWithOverridesPlatesAndLoads) {
     ASSERT_EQ(ref.size(), 5u);
     expect_values(ref[0], {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}, "GELREF1 segment 1");
     expect_values(ref[1], {2, 1, 0, 0, 0, 0, 0, 0, 2, -1, 0, 2, 0, 10002, 0, 0}, "GELREF1 segment 2");
-    expect_values(ref[2], {3, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, "plate of P01");
-    expect_values(ref[4], {5, 1, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}, "plate of its own group");
+    expect_values(ref[2], {3, 2, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, "plate of P01");
+    expect_values(ref[4], {5, 2, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}, "plate of its own group");
     const auto pipes = named(fem, "GPIPE");
     ASSERT_EQ(pipes.size(), 2u);
     expect_values(pipes[1], {2, 0, 400, 15, 1, 1, 0, 0}, "GPIPE segment 2");
@@ -150,7 +150,12 @@ TEST(Segments, DividedMemberWithOverridesPlatesAndLoads) {
     ASSERT_EQ(gelth.size(), 2u);
     expect_values(gelth[0], {3, 20, 0, 0}, "GELTH P01");
     expect_values(gelth[1], {4, 15, 0, 0}, "GELTH own");
-    EXPECT_EQ(named(fem, "MISOSEL").size(), 1u);  // plates and groups share one material
+    // The plates share one material; the group's is another: its moduli
+    // (21 and 8) give the Poisson's ratio 0.3125, the plates give 0.3.
+    const auto mats = named(fem, "MISOSEL");
+    ASSERT_EQ(mats.size(), 2u);
+    EXPECT_NEAR(mats[0].v[2], 0.3125, 1e-9);
+    EXPECT_NEAR(mats[1].v[2], 0.3, 1e-9);
     const auto sets = named(fem, "GSETMEMB");
     ASSERT_EQ(sets.size(), 1u);
     expect_values(sets[0], {7, 1, 1, 2, 0, 1, 2}, "the group's set holds both segments");
