@@ -211,22 +211,6 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
     }
 }
 
-// The neutral file PATH a WRITE of KIND put in place, counted for its
-// account: 0, or status 2 when it could not be read back (said).
-int count_written(const std::string& path, int kind) {
-    int st = 0;
-    const OutputCensus census = neutral_file_census(path, kind, st);
-    if (st != 0) {
-        MSGPUT("The neutral file written could not be read back for the account of the WRITE:");
-        MSGPUT(" ");
-        MSGATX(2, printable(path));
-        MSGUSE(2);
-        return status::kReadError;
-    }
-    current_account().written(census);
-    return 0;
-}
-
 // The neutral file on IUNIT, complete, and the beam-section library the
 // WRITE made beside it, put in place as one set: a stop, a kill or a
 // failure leaves both old or both new. 0 or the failure's status
@@ -359,7 +343,6 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
     }
     // A WRITE left in its dialogue or failed half way puts out nothing:
     // the file it was to replace stays as it was.
-    const std::string path = recio::file_name(iunit);
     if (aborted || istat != 0) {
         static_cast<void>(CLSDEL(iunit));  // dropped either way; the failure is reported below
         if (aborted) {
@@ -370,8 +353,6 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
         istat = ios;
         // A stop is the user's, said: no error of the WRITE.
         if (ios == recio::kStoppedBeforePlaced) return;
-        failed = "BXWRPI";
-    } else if (istat = count_written(path, kind); istat != 0) {
         failed = "BXWRPI";
     }
     if (istat != 0) {

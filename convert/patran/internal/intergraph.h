@@ -88,6 +88,13 @@ public:
     virtual int get(std::string_view name, int key, std::vector<float>& rec, int& nw) = 0;
     // The converter's error report; returns ST.
     virtual int fail(int st, std::string_view routine, std::string_view dtype) = 0;
+    // Whether V, a value of FIELD on data card CARD of the property packet,
+    // means what the field means (layout.h); when not, said naming the
+    // property and the field (as NAME, when given).
+    [[nodiscard]] virtual bool holds(layout::Field field, double v, int card, std::string_view name = {}) = 0;
+    // The same for the dimensions DIMS of section record RECORD given on
+    // data card CARD, and how they stand to each other.
+    [[nodiscard]] virtual bool section_holds(std::string_view record, std::span<const double> dims, int card) = 0;
     // The internal number of file element EXTERNAL, 0 when there is none.
     virtual int find_element(int external) = 0;
     // Whether file element EXTERNAL was met and left out.
