@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +32,13 @@ private:
 };
 
 std::string read_file(const std::string& path);
+// The bytes KIN of a working file with the first free word of its
+// allocation account (the fifth of the ten 8-byte words of the head's
+// record ALLOCATE) set to MARK; with no MARK, to the lowest word the
+// account hands out again (the seventh), where a fresh account starts:
+// every word the file holds would be handed out anew. A head without
+// ALLOCATE fails the test.
+std::string with_first_free_word(std::string kin, std::optional<std::int64_t> mark);
 std::vector<std::string> read_lines(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 // How often NEEDLE stands in TEXT (overlapping places counted).
