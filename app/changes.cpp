@@ -16,6 +16,7 @@
 #include "platform/shell.h"
 #include "resultdata/resfile.h"
 #include "services/references.h"
+#include "services/services.h"
 
 namespace brx::app {
 namespace {
@@ -77,8 +78,9 @@ void open_the_one_before(CommandLoopState& s, const CommandMark& mark) {
     s.mode = 0;
     s.data_read = 0;
     if (!(answer == "EMPTY")) {
-        MSGPUT("NO WORKING FILE COULD BE OPENED (STATUS " + std::string(answer.trimmed()) + "): USE 'OPEN KIN");
-        MSGPUT("<prefix> <filename> NEW' BEFORE THE NEXT READ.");
+        MSGPUT("NO WORKING FILE COULD BE OPENED (STATUS " + std::string(answer.trimmed()) + "): BEFORE THE NEXT READ,");
+        MSGPUT("OPEN ONE WITH");
+        put_command_line(open_new_working_file_line());
         return;
     }
     MSGPUT(mark.data_read != 0 && mark.previous.empty()
@@ -227,7 +229,8 @@ void scratch_not_read(CommandLoopState& s, const CommandMark& mark) {
         return;
     MSGPUT("THE SCRATCH WORKING FILE CANNOT BE PUT BACK: IT HOLDS WHAT THE COMMAND WROTE,");
     MSGPUT("SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A WORKING FILE MADE");
-    MSGPUT("BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
+    MSGPUT("BY THIS LINE IS PUT BACK):");
+    put_command_line(open_new_working_file_line());
     MSGUSE(2);
     s.data_read = 0;
 }
@@ -250,6 +253,10 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
     const recio::GuardedOutputs outputs = recio::end_output_guard();
     const bool outputs_stood = !outputs.placed.empty() && outputs.held_back.empty();
     const bool stopped = interrupt_count() != mark.interrupts && !outputs_stood;
+    // Nor does an abort test that took the stop after that (its own, or
+    // the window's abort key, which no interrupt counts) make it aborted:
+    // the journal holds it as done.
+    if (outputs_stood) command_stands_after_stop();
     // A command that failed (its own status said so) leaves the working
     // file as it was: whatever it wrote before it failed goes back as a
     // refusal's writes do, unchecked.
@@ -325,7 +332,8 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
             // into it stays, and what it holds is no model to go on with.
             MSGPUT("THE SCRATCH WORKING FILE CANNOT BE PUT BACK: IT HOLDS PART OF WHAT THE");
             MSGPUT("COMMAND WROTE, SO ITS DATA ARE TAKEN AS NOT READ. READ THE MODEL AGAIN (A");
-            MSGPUT("WORKING FILE MADE BY 'OPEN KIN <prefix> <filename> NEW' IS PUT BACK).");
+            MSGPUT("WORKING FILE MADE BY THIS LINE IS PUT BACK):");
+            put_command_line(open_new_working_file_line());
             s.data_read = 0;
         } else if (outputs.placed.empty()) {
             MSGPUT(restored ? "WHAT IT WROTE IS PUT BACK AS IT WAS BEFORE THE COMMAND."

@@ -80,6 +80,25 @@
 // time of the reading thread in paired runs): the unit reads them.
 // Intergraph neutral files are read by the same reader.
 //
+// BM_WritePatran writes a model whose elements name a solid property of a
+// material and whose every tenth node has a force, with the account of
+// the WRITE open: its census rides the put routine (each header card and
+// each first card that names something is counted as it is put; the file
+// is not read back). BM_WritePatranCensus hands the census the same cards
+// alone: its share of the WRITE (of_write). Measured (Release, pinned to
+// two cores, load 12-16) against 21a694b, whose census read the written
+// file back, as whole batch runs of OPEN and WRITE PATRAN of a working
+// file read before, the runs of the two in turn (processor time, peak):
+//   300000 nodes and elements: before 0.94-0.99 s, after 0.86-0.88 s (best
+//     of three runs each); peak 17 MB both.
+//   1000000: before 2.99-4.96 s, after 2.67-4.45 s (eight runs each, the
+//     load swaying them); peak 16-17 MB before, 17-18 MB after.
+//   of_write 0.015 at 300000 (the census 12 ms of an 806 ms WRITE): the
+//   census keeps the node and element numbers as bits and what the
+//   elements name as distinct numbers, so the ledger of references sees a
+//   handful of items whatever the model's size. (Its first form, which
+//   told the ledger every packet, took 1.46 s and 55 MB at 300000.)
+//
 // BM_ReadPatranNodeTemperatures: a cube of 40 x 40 x 40 hexahedra (68,921
 // nodes, each with a temperature in load case 1; BRX_BENCH_PATRAN_CUBE sets
 // the 40) read with load case 1 selected as TEMPERATURE, and with all
@@ -95,14 +114,19 @@
 #include <sys/resource.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/checktime.h"
 #include "bench/toolkit.h"
+#include "convert/patran/internal/census.h"
 #include "convert/patran/layout.h"
 #include "convert/patran/patran.h"
+#include "services/account.h"
 
 namespace {
 
@@ -116,8 +140,11 @@ long model_size() {
 
 // A grid of N nodes and N 8-node hexahedra (node numbers wrap around),
 // written to PATH in blocks as it is made (the text is never held whole).
-// Returns its size in bytes.
-std::size_t generate(long n, const std::string& path) {
+// REFERRING: the elements name solid property 1 of material 1, which the
+// file gives, and every tenth node has a force in load case 1 (what a
+// WRITE's census checks: an element's property, a property's material, a
+// load's node). Returns its size in bytes.
+std::size_t generate(long n, const std::string& path, bool referring = false) {
     constexpr std::size_t kBlock = std::size_t{1} << 22;
     std::ofstream out(path, std::ios::binary);
     std::size_t bytes = 0;
@@ -149,12 +176,32 @@ std::size_t generate(long n, const std::string& path) {
     }
     for (long k = 1; k <= n; ++k) {
         header(2, k, 8, 2);
-        for (int v : {8, 1, 0, 0}) patran::layout::put_int(t, v);
+        for (int v : {8, 1, referring ? 1 : 0, 0}) patran::layout::put_int(t, v);
         for (int j = 0; j < 3; ++j) patran::layout::put_real(t, 0.0);
         t += '\n';
         for (long j = 0; j < 8; ++j) patran::layout::put_int(t, (k + j * 7) % n + 1);
         t += '\n';
         flush(false);
+    }
+    if (referring) {
+        header(3, 1, 1, 20);
+        for (int v = 1; v <= 96; ++v) {
+            patran::layout::put_real(t, v == 2 ? 7850.0 : v == 27 ? 2.1e11 : v == 30 ? 0.3 : 0.0);
+            if (v % 5 == 0 || v == 96) t += '\n';
+        }
+        patran::layout::Header h;
+        h.w = {4, 1, 1, 1, 8, 8, 1, 2, 0};
+        t += patran::layout::header_card(h) + "\n";
+        patran::layout::put_real(t, 0.0);
+        patran::layout::put_real(t, 0.0);
+        t += '\n';
+        for (long k = 1; k <= n; k += 10) {
+            header(7, k, 1, 2);
+            t += "       0001000\n";
+            patran::layout::put_real(t, -1000.0);
+            t += '\n';
+            flush(false);
+        }
     }
     header(99, 0, 0, 1);
     flush(true);
@@ -166,13 +213,31 @@ struct Model {
     Scratch dir;
     std::string path;
     std::size_t bytes = 0;
-    Model() {
+    explicit Model(bool referring = false) {
         path = dir.file("model.neu");
-        bytes = generate(model_size(), path);
+        bytes = generate(model_size(), path, referring);
     }
 };
 Model& model() {
     static Model m;
+    return m;
+}
+// The model whose elements, property and loads refer to each other, read
+// into its working file once: what WRITE PATRAN writes.
+Model& referring_model() {
+    static Model m(true);
+    static const bool read = [] {
+        start_toolkit(m.dir.dir, {4096, 10000000});
+        open_kin(m.dir.dir);
+        select(kKin, "KULMEX", kKin, "KULMEX");
+        open_unit(kIn, m.path, false, true);
+        patran::ReadSettings s;
+        s.mapping.entry[1] = {.karvo_case = 1, .interpretation = patran::interp::kNormal, .reals = {1, 1, 1}};
+        if (patran::read_neutral_file(kIn, s) != 0) std::abort();
+        (void)recio::close(kIn);
+        return true;
+    }();
+    static_cast<void>(read);
     return m;
 }
 
@@ -288,31 +353,80 @@ void BM_BareToChars(benchmark::State& state) {
     finish(state, bytes);
 }
 
-void BM_WritePatran(benchmark::State& state) {
-    Model& m = model();
-    reset_peak();
-    start_toolkit(m.dir.dir, {4096, 10000000});
-    open_kin(m.dir.dir);
+// WRITE PATRAN of the referring model to out.neu as the command makes it,
+// its account open: the census of what it puts rides the put routine. Its
+// processor time in seconds; the WRITE must complete with an account that
+// matches what it put and loses nothing.
+double write_referring_model(Model& m) {
+    open_unit(kOut, m.dir.file("out.neu"), true, true);
     select(kKin, "KULMEX", kKin, "KULMEX");
-    open_unit(kIn, m.path, false, true);
-    patran::ReadSettings s;
-    if (patran::read_neutral_file(kIn, s) != 0) std::abort();
-    (void)recio::close(kIn);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        open_unit(kOut, m.dir.file("out.neu"), true, true);
-        select(kKin, "KULMEX", kKin, "KULMEX");
-        int ref = 0, ierr = 0;
-        CSEL73(ref, ierr);
-        state.ResumeTiming();
-        if (patran::PAPFEM(kOut, {}) != 0) std::abort();
-        state.PauseTiming();
-        (void)recio::close(kOut);
-        bytes = std::filesystem::file_size(m.dir.file("out.neu"));
-        state.ResumeTiming();
+    int ref = 0, ierr = 0;
+    CSEL73(ref, ierr);
+    open_account("WRITE PATRAN", patran::kHarmless);
+    const auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto secs = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+        };
+        return secs(u.ru_utime) + secs(u.ru_stime);
+    };
+    const double before = cpu();
+    if (patran::PAPFEM(kOut, {}) != 0) std::abort();
+    const double seconds = cpu() - before;
+    if (!current_account().mismatches().empty() || current_account().lost() != 0) std::abort();
+    (void)recio::close(kOut);
+    return seconds;
+}
+
+void BM_WritePatran(benchmark::State& state) {
+    Model& m = referring_model();
+    reset_peak();
+    for (auto _ : state) benchmark::DoNotOptimize(write_referring_model(m));
+    finish(state, std::filesystem::file_size(m.dir.file("out.neu")));
+}
+
+// The census of that WRITE alone: the header cards and first cards it put,
+// taken from the file beforehand, handed to the census as the put routine
+// hands them, and settled. Its share of the WRITE's processor time is the
+// counter of_write (the target: at most a tenth).
+void BM_WritePatranCensus(benchmark::State& state) {
+    Model& m = referring_model();
+    const double write_seconds = write_referring_model(m);
+    std::vector<patran::layout::Header> headers;
+    std::vector<std::string> firsts;
+    {
+        std::ifstream in(m.dir.file("out.neu"), std::ios::binary);
+        std::string line;
+        int cards = 0;
+        while (std::getline(in, line)) {
+            if (cards-- > 0) {
+                if (firsts.back().empty() && (headers.back().it() == 2 || headers.back().it() == 93))
+                    firsts.back() = line;
+                continue;
+            }
+            patran::layout::Header h;
+            if (!patran::layout::read_header(line, h)) std::abort();
+            headers.push_back(h);
+            firsts.emplace_back();
+            cards = h.it() == 99 ? 0 : h.kc();
+        }
     }
-    finish(state, bytes);
+    reset_peak();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        patran::NeutralCensus census(patran::kPatranKind);
+        for (std::size_t k = 0; k < headers.size(); ++k) {
+            census.header(headers[k]);
+            if (census.wants_card()) census.card(firsts[k]);
+        }
+        const OutputCensus c = census.settle();
+        benchmark::DoNotOptimize(c.figures().data());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["of_write"] = write_seconds > 0.0 ? seconds / write_seconds : 0.0;
+    state.counters["peak_kb"] = static_cast<double>(peak_kb());
 }
 
 // A cube of N x N x N 8-node hexahedra, (N + 1)^3 nodes, with a
@@ -411,6 +525,7 @@ BENCHMARK(BM_ReadPatran)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPatranCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareToChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WritePatran)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WritePatranCensus)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPatranNodeTemperatures)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

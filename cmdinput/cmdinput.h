@@ -80,6 +80,12 @@ void CLRDEF();
 // True when the current command was aborted (Ctrl-C, "..", "$") or ended
 // (try limit); asks the abort request first.
 [[nodiscard]] bool TRMNAT();
+// The command in progress stands although an abort test of it (TRMNAT) took
+// a stop (Ctrl-C, the abort key) after it could no longer be stopped: its
+// outputs had taken their names. It is journaled as done, as it was given,
+// and TRMNAT answers false for it again. A command that its command input
+// file broke off stays aborted.
+void command_stands_after_stop();
 // Reject the last N parameters and ask again.
 void NEWTRY(int n);
 // Standing case option "UPPER" or "INPUT".

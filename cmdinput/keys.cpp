@@ -70,6 +70,11 @@ bool TRMNAT() {
     return !s.command_active;
 }
 
+void command_stands_after_stop() {
+    auto& s = st();
+    if (!s.aborted_in_file) s.command_active = true;
+}
+
 void NEWTRY(int n) {
     auto& s = st();
     if (n < 1) {

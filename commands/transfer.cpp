@@ -260,8 +260,8 @@ namespace {
         MSGUSE(2);
         return false;
     }
-    MSGPUT("Preferably use #OPEN KIN-DIRECT-ACCESS command");
-    MSGPUT("instead of #READ KIN... ");
+    MSGPUT("Preferably use the OPEN command instead of READ KIN-DIRECT-ACCESS:");
+    put_command_line(open_working_file_for_writing_line());
     MSGUSE(0);
     mode = md_file_read_only(1) ? 2 : 1;
     return true;
@@ -273,8 +273,7 @@ namespace {
     if (mode == 0) {
         MSGPUT("NOTE: YOU ARE NOW CREATING A SCRATCH WORKING FILE.");
         MSGPUT("      TO CREATE A PERMANENT WORKING FILE, USE COMMAND");
-        // A line that works when typed as it stands.
-        MSGPUT("      OPEN KIN-DIRECT-ACCESS ' ' work NEW");
+        put_command_line(open_new_working_file_line());
         MSGPUT("      BEFORE USING THE 'READ' COMMAND.");
         MSGUSE(1);
     }
@@ -282,8 +281,9 @@ namespace {
     MSGPUT("WARNING: The working file was opened in a mode that ");
     MSGPUT("         DOES NOT ALLOW changes to the file!");
     MSGPUT("To permit changes to the working file, use command:");
-    MSGPUT(" '# OPEN KIN  <prefix> <filename> NEW' or");
-    MSGPUT(" '# OPEN KIN  <prefix> <filename> OLD' ");
+    put_command_line(open_working_file_for_writing_line());
+    MSGPUT("or, for a new working file:");
+    put_command_line(open_new_working_file_line());
     MSGPUT("      Before using the 'READ' command.");
     // A refusal: the READ asked for is not done.
     MSGUSE(2);
@@ -556,7 +556,8 @@ struct ReadJob {
         MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
         MSGFIN(top);
         MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
-        MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
+        MSGPUT("       READ INTO A NEW WORKING FILE, OPENED BY");
+        put_command_line(open_new_working_file_line());
         MSGUSE(2);
         int ios = 0;
         CLSFIL(job.rd, ios);

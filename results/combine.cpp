@@ -627,15 +627,20 @@ bool define_combination(Rescmb& c) {
     return c.select_reference();
 }
 
-void notice() {
+// The line of the OPEN for the next run stands below the box, where it
+// can be typed as it is: the working file of MODE again, or a permanent
+// one in place of a scratch working file.
+void notice(int mode) {
     static constexpr std::string_view kStars = "***************************************************";
     MSGPUT(kStars);
     MSGPUT("* NOTE: IT IS RECOMMENDED TO EXIT THE PROGRAM AT  *");
     MSGPUT("*       THIS POINT, TO ENSURE THAT COMBINATIONS   *");
     MSGPUT("*       ARE PROPERLY SAVED.                       *");
     MSGUSE(0);
-    MSGPUT("*       USE \"OPEN KIN-DIRECT-ACCES\" IN NEXT RUN.  *");
+    MSGPUT(mode == 0 ? "*       IN THE NEXT RUN, OPEN A WORKING FILE BY:  *"
+                     : "*       IN THE NEXT RUN, OPEN THIS ONE BY:        *");
     MSGPUT(kStars);
+    put_command_line(mode == 0 ? open_new_working_file_line() : open_working_file_for_writing_line());
     MSGUSE(0);
 }
 
@@ -648,7 +653,7 @@ void RESCMB(CommandLoopState& s) {
     }
     Rescmb c;
     auto finish = [&]() {
-        notice();
+        notice(s.mode);
         (void)select_file(kWorkingFile);
         (void)select_superelement(0);
     };

@@ -480,22 +480,19 @@ bool common_checks(SetCopyCall& c, int item) {
     }
     if (s.mode == 0) {
         MSGPUT("Copy destination is a scratch working file.");
-        if (protection) {
-            MSGPUT("Use \"OPEN KIN ... \"");
-            MSGPUT("If you want to keep your work.");
-        } else {
-            MSGPUT("To keep results use \"#OPEN KIN-DIRECT-ACCESS\"");
-        }
+        MSGPUT(protection ? "If you want to keep your work, use" : "To keep results use");
+        put_command_line(open_new_working_file_line());
         MSGUSE(protection ? 0 : 1);
     }
     if (s.mode == 2) {
         MSGPUT("Copy destination file has READ-ONLY status.");
+        MSGPUT(protection ? "To open the file for writing, use" : "to open the file for writing, use");
+        put_command_line(open_working_file_for_writing_line());
         if (protection) {
-            MSGPUT("Use \"OPEN KIN ... \"");
-            MSGPUT("To open or create a file for writing.");
             MSGUSE(1);
         } else {
-            refuse("Use \"OPEN KIN-DIRECT-ACCESS ... \"", "to open or create a file for writing.");
+            MSGUSE(2);
+            mark_run_failed();
             c.status = kRefused;
             return false;
         }
@@ -985,11 +982,15 @@ void source_file(SetCopyCall& c) {
     CommandLoopState& s = c.s;
     if (s.mode == 0) {
         MSGPUT("Copy destination is a scratch working file.");
-        MSGPUT("Use: \"#OPEN KIN-DIRECT-ACCESS ...\" command.");
+        MSGPUT("To keep results use");
+        put_command_line(open_new_working_file_line());
         MSGUSE(1);
     } else if (s.mode == 2) {
-        refuse("Copy destination file has READ-ONLY status.", "Use \"#OPEN KIN-DIRECT-ACCESS ... \"",
-               "to open or create a file for writing.");
+        MSGPUT("Copy destination file has READ-ONLY status.");
+        MSGPUT("to open the file for writing, use");
+        put_command_line(open_working_file_for_writing_line());
+        MSGUSE(2);
+        mark_run_failed();
         c.status = kRefused;
         return;
     }

@@ -396,6 +396,18 @@ inline constexpr std::string_view kNotAnewWhileOpen = "IT CANNOT BE MADE ANEW WH
 // PREFIX + NAME + EXT as file 1 with STATUS; ANSWER the open's answer.
 void replace_working_file(std::string_view prefix, std::string_view name, std::string_view ext,
                           std::string_view status, FixedText& answer);
+// The command lines that hints give to open a working file, each one that
+// works when typed as it stands (a line of its own, no placeholder, the
+// names quoted where the command input needs it):
+//  - open_new_working_file_line: OPEN KIN-DIRECT-ACCESS of a new file in
+//    the current folder under a name that no file there has yet ("work",
+//    else "work2", "work3" ...), so that following it replaces nothing;
+//  - open_working_file_for_writing_line: the working file open now, opened
+//    again for writing (OLD WRITE-PERMITTED), under its folder and its name.
+[[nodiscard]] std::string open_new_working_file_line();
+[[nodiscard]] std::string open_working_file_for_writing_line();
+// LINE put as a message line of its own, indented, as it is to be typed.
+void put_command_line(std::string_view line);
 
 // ---- File names as typed -------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // Checks made before the working file is replaced, and the replacement.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -425,6 +427,51 @@ void replace_working_file(std::string_view prefix, std::string_view name, std::s
         return;
     }
     OPEN73(1, prefix, name, ext, answer);
+}
+
+namespace {
+
+// TEXT as one word of a command line: as it stands when it holds only
+// letters, digits and "_+-." (no "..", which aborts a command), else
+// quoted, inner quotes doubled; a blank text is "' '".
+std::string command_word(std::string_view text) {
+    const bool plain =
+        !text.empty() && text.find("..") == std::string_view::npos && std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '-' || c == '.';
+        });
+    if (plain) return std::string(text);
+    std::string quoted = "'";
+    for (char c : text.empty() ? std::string_view(" ") : text) {
+        quoted += c;
+        if (c == '\'') quoted += c;
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string open_new_working_file_line() {
+    std::string name = "work";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name + ".KIN", ec) || std::filesystem::is_symlink(name + ".KIN", ec); ++n)
+        name = "work" + std::to_string(n);
+    return "OPEN KIN-DIRECT-ACCESS ' ' " + name + " NEW";
+}
+
+std::string open_working_file_for_writing_line() {
+    const std::string file = md_file_name(1);
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    std::string name = file.substr(folder.size());
+    // The extension is added again by the open; a name that ends otherwise
+    // is found as typed.
+    if (name.size() > 4 && name.ends_with(".KIN")) name.resize(name.size() - 4);
+    return "OPEN KIN-DIRECT-ACCESS " + command_word(folder) + " " + command_word(name) + " OLD WRITE-PERMITTED";
+}
+
+void put_command_line(std::string_view line) {
+    MSGPUT(" ");
+    MSGATX(6, line);
 }
 
 }  // namespace brx

@@ -133,7 +133,8 @@ bool model_replaceable() {
     MSGPUT("ERROR: THE WORKING FILE HOLDS ITS MODEL AS SUPERELEMENT REFERENCE $$$$$$,");
     MSGFIN(top);
     MSGPUT("       A READ INTO IT WOULD NOT REPLACE THAT MODEL.");
-    MSGPUT("       READ INTO A NEW WORKING FILE: 'OPEN KIN <prefix> <filename> NEW'.");
+    MSGPUT("       READ INTO A NEW WORKING FILE, OPENED BY");
+    put_command_line(open_new_working_file_line());
     MSGUSE(2);
     return false;
 }

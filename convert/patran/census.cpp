@@ -1,16 +1,17 @@
 // The census of READ and WRITE PATRAN and INTERGRAPH (internal/census.h):
-// the rules of the working file's records a READ made, and a scanner of
-// the neutral file a WRITE made, with the ledger of its references. The scanner reads the file as a reader
-// of another program would: a header card of I2, 8I8, the number of cards
-// it announces passed over, the one field it needs of a data card read
-// where the layout puts it. It shares nothing with the writer.
+// the rules of the working file's records a READ made, and the count of
+// the neutral file a WRITE puts, kept as the writer's put routine puts
+// each card, with the ledger of its references. It takes what was put as
+// a reader of another program would: the words of a header card, the one
+// field it needs of a first data card where the layout puts it; it shares
+// nothing with the packet writers but the cards they put.
 #include "convert/patran/internal/census.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,13 +104,14 @@ constexpr auto kIntergraphRead = joined(kEitherRead, std::array<CensusRule, 4>{{
 // What the packets of a written neutral file are in the account of the
 // WRITE: packet type, kind, label (empty: the kind as a whole). Packets 2
 // and 4 of a PATRAN point mass (configuration 13) and the two load types
-// of packet 93 are told apart by the scanner.
+// of packet 93 are told apart by what the writer put on them.
 struct PacketFigure {
     int it;
     AccountKind kind;
     std::string_view label;
 };
 constexpr std::string_view kPointMasses = "point masses (BNMASS)";
+constexpr std::string_view kSurfaceLoads = "surface loads (BEUSLO)";
 constexpr std::array<PacketFigure, 11> kPatranPackets = {{
     {1, K::kNodes, ""},
     {2, K::kElements, ""},
@@ -135,7 +137,7 @@ constexpr std::array<PacketFigure, 12> kIntergraphPackets = {{
     {11, K::kLoads, "element temperatures (BEISTE)"},
     {90, K::kLoads, "gravity (BGRAV)"},
     {93, K::kLoads, "beam line loads (BELOAD1)"},
-    {93, K::kLoads, "surface loads (BEUSLO)"},
+    {93, K::kLoads, kSurfaceLoads},
 }};
 // Both: named components, when the model has sets, and their members (the
 // entities of their lists, two integers each: the header's IV).
@@ -159,6 +161,17 @@ bool field_int(std::string_view card, std::size_t from, std::size_t width, int& 
     return ec == std::errc() && end == f.data() + f.size();
 }
 
+// The kind of element a PATRAN shape is, as a class of the ledger: a
+// property packet's shape and an element packet's must be of one kind.
+std::string_view shape_class(int shape) {
+    switch (shape_kind(shape)) {
+    case ShapeKind::kBar: return "bar";
+    case ShapeKind::kShell: return "shell";
+    case ShapeKind::kSolid: return "solid";
+    default: return "other";
+    }
+}
+
 }  // namespace
 
 CensusRules read_census_rules(int kind) {
@@ -174,165 +187,118 @@ OutputCensus write_census_figures(int kind) {
     return census;
 }
 
-namespace {
+NeutralCensus::NeutralCensus(int kind) : patran_(kind != kIntergraphKind), figures_(packets_of(kind).size(), 0) {}
 
-// Field K (0 IT, 1 ID, 2 IV, 3 KC, 4 N1 ... 8 N5) of a header card (I2, 8I8).
-bool header_field(std::string_view card, int k, int& value) {
-    return k == 0 ? field_int(card, 0, 2, value) : field_int(card, 2 + 8 * static_cast<std::size_t>(k - 1), 8, value);
+void NeutralCensus::header(const layout::Header& h) {
+    if (pending_) packet(h_, {});
+    h_ = h;
+    // An element packet names its property and its configuration on its
+    // first card, a packet 93 its load type: counted when that card is put.
+    pending_ = h.it() == 2 || h.it() == 93;
+    if (!pending_) packet(h_, {});
 }
 
-// The kind of element a PATRAN shape is, as a class of the ledger: a
-// property packet's shape and an element packet's must be of one kind.
-std::string_view shape_class(int shape) {
-    switch (shape_kind(shape)) {
-    case ShapeKind::kBar: return "bar";
-    case ShapeKind::kShell: return "shell";
-    case ShapeKind::kSolid: return "solid";
-    default: return "other";
-    }
+void NeutralCensus::card(std::string_view c) {
+    if (!pending_) return;
+    pending_ = false;
+    packet(h_, c);
 }
 
-// What the packets of a written neutral file define and name, for the
-// ledger of its references: nodes and elements (point masses included) by
-// their numbers; an element's property (card 1, PID; 0 names none), of the
-// kind of element its shape is; a property's material (IV; a matrix
-// property, a spring's or damper's, holds its values itself and names
-// none); a load's node or element (its ID, by its load case; a node
-// mass's node its IV). As the
-// census of the working file holds them, references to a kind of item the
-// file holds none of (a model without materials or properties at all) are
-// not held against it: they are handed to the ledger at the end, when the
-// file has been seen whole.
-class PacketLedger {
-public:
-    explicit PacketLedger(bool patran) : patran_(patran) {}
-    void packet(std::span<const int, 9> h, std::string_view first) {
-        const int it = h[0], id = h[1], iv = h[2];
-        switch (it) {
-        case 1: define(ReferenceKind::kNode, id); break;
-        case 2: {
-            define(ReferenceKind::kElement, id);
-            int pid = 0;
-            if (field_int(first, 16, 8, pid) && pid != 0)
-                refs_.push_back({ReferenceKind::kElement, id, ReferenceKind::kSection, pid, shape_class(iv), false});
-            break;
-        }
-        case 3: define(ReferenceKind::kMaterial, id); break;
-        case 4: {
-            define(ReferenceKind::kSection, id, shape_class(h[4]));
-            const bool matrix = patran_ ? h[6] >= 10 : h[8] == 4 || h[8] == 5;
-            refs_.push_back({ReferenceKind::kSection, id, ReferenceKind::kMaterial, iv, {}, matrix});
-            break;
-        }
-        case 7:
-        case 8: refs_.push_back({ReferenceKind::kLoad, iv, ReferenceKind::kNode, id, {}, false}); break;
-        case 6:
-        case 11:
-        case 93: refs_.push_back({ReferenceKind::kLoad, iv, ReferenceKind::kElement, id, {}, false}); break;
-        // An Intergraph node mass: its node is the header's IV (its ID 0).
-        case 92: refs_.push_back({ReferenceKind::kLoad, id, ReferenceKind::kNode, iv, {}, false}); break;
-        default: break;
-        }
+// One packet put: HEADER, with FIRST its first data card where it names
+// something there. What it defines and names goes to the ledger at once:
+// references are resolved when the ledger settles, the whole file seen.
+// Node or element NUMBER put: kept; the ledger is told one beyond the
+// numbers a 4-byte real holds, and one put again (with its first putting,
+// so that it finds the two).
+void NeutralCensus::define(ReferenceKind kind, Numbers& numbers, long long number) {
+    if (number < 1 || number > kLargestExactRecordNumber) {
+        ledger_.defined(kind, number);
+        return;
     }
-    void settle(OutputCensus& census) {
-        for (const Ref& r : refs_)
-            if (held_[static_cast<std::size_t>(r.kind)])
-                ledger_.refers(r.from, r.from_number, r.kind, r.number, r.need, r.empty_allowed);
-        ledger_.settle(census);
-    }
+    if (numbers.put(number)) return;
+    if (told_[{static_cast<int>(kind), number}]++ == 0) ledger_.defined(kind, number);
+    ledger_.defined(kind, number);
+}
 
-private:
-    struct Ref {
-        ReferenceKind from;
-        int from_number;
-        ReferenceKind kind;
-        int number;
-        std::string_view need;  // a class of shape_class
-        bool empty_allowed;
-    };
-    void define(ReferenceKind kind, int number, std::string_view cls = {}) {
-        ledger_.defined(kind, number, cls);
-        held_[static_cast<std::size_t>(kind)] = true;
-    }
-    bool patran_;
-    ReferenceLedger ledger_;
-    std::vector<Ref> refs_;
-    std::array<bool, static_cast<std::size_t>(ReferenceKind::kLoad) + 1> held_{};
-};
+// A load of LOAD_CASE on node or element NUMBER: resolved at once (every
+// node and element is put before the loads), the ledger told it only when
+// it names one not put.
+void NeutralCensus::load(ReferenceKind kind, const Numbers& numbers, long long load_case, long long number) {
+    if (!numbers.has(number)) ledger_.refers(ReferenceKind::kLoad, load_case, kind, number);
+}
 
-}  // namespace
+void NeutralCensus::packet(const layout::Header& h, std::string_view first) {
+    const int it = h.it(), id = h.id(), iv = h.iv();
+    switch (it) {
+    case 1: define(ReferenceKind::kNode, nodes_, id); break;
+    case 2: {
+        define(ReferenceKind::kElement, elements_, id);
+        int pid = 0;
+        static_cast<void>(field_int(first, 16, 8, pid));  // the writer's own field: it reads
+        if (pid != 0) named_sections_.try_emplace({pid, shape_class(iv)}, id);
+        break;
+    }
+    case 3: ledger_.defined(ReferenceKind::kMaterial, id); break;
+    case 4: {
+        ledger_.defined(ReferenceKind::kSection, id, shape_class(h.n(1)));
+        // A matrix property (a spring's, damper's or mass's) holds its
+        // values itself and names no material.
+        const bool matrix = patran_ ? h.n(3) >= 10 : h.n(5) == 4 || h.n(5) == 5;
+        ledger_.refers(ReferenceKind::kSection, id, ReferenceKind::kMaterial, iv, {}, matrix);
+        break;
+    }
+    case 7:
+    case 8: load(ReferenceKind::kNode, nodes_, iv, id); break;
+    case 6:
+    case 11:
+    case 93: load(ReferenceKind::kElement, elements_, iv, id); break;
+    // An Intergraph node mass: its node is the header's IV (its ID 0).
+    case 92: load(ReferenceKind::kNode, nodes_, id, iv); break;
+    default: break;
+    }
+    // The title, the summary and the end packet are no item of the account.
+    if (it == 25 || it == 26 || it == layout::kLastPacketType) return;
+    if (it == kSetPacket.it) {
+        ++sets_;
+        members_ += std::max(iv, 0) / 2;
+        return;
+    }
+    // Packet 2: the configuration is the second field of card 1 (I8);
+    // packet 4: the header's N3. Packet 93: the load type is column 1.
+    int config = 0;
+    if (it == 2) static_cast<void>(field_int(first, 8, 8, config));
+    if (it == 4) config = h.n(3);
+    const bool point_mass = patran_ && (it == 2 || it == 4) && config == 13;
+    const bool surface = it == 93 && !first.empty() && first[0] == '1';
+    const std::span<const PacketFigure> figures = packets_of(patran_ ? kPatranKind : kIntergraphKind);
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const PacketFigure& p = figures[k];
+        if (p.it != it) continue;
+        if ((it == 2 || it == 4) && patran_ && point_mass != (p.label == kPointMasses)) continue;
+        if (it == 93 && surface != (p.label == kSurfaceLoads)) continue;
+        ++figures_[k];
+        return;
+    }
+    // A packet the writer has no business writing shows as a card of its
+    // own, which no account carries.
+    ++others_[it];
+}
 
-OutputCensus neutral_file_census(const std::string& path, int kind, int& status) {
-    status = 0;
-    OutputCensus census = write_census_figures(kind);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        status = 1;
-        return census;
-    }
-    const bool patran = kind == kPatranKind;
-    PacketLedger ledger(patran);
-    std::string card;
-    while (std::getline(in, card)) {
-        // The header: IT in columns 1-2, KC in 19-26, N3 in 43-50; the
-        // other words are read where they count.
-        std::array<int, 9> h{};
-        if (card.empty() || card == "\r") continue;
-        if (!header_field(card, 0, h[0]) || !header_field(card, 3, h[3]) || !header_field(card, 6, h[6]) ||
-            h[3] < 0) {
-            status = 1;
-            return census;
-        }
-        const int it = h[0], kc = h[3], n3 = h[6];
-        const bool named = it == 1 || it == 2 || it == 3 || it == 4 || it == 6 || it == 7 || it == 8 || it == 11 ||
-                           it == 21 || it == 92 || it == 93;
-        for (int k : {1, 2, 4, 8})
-            if (named && !header_field(card, k, h[static_cast<std::size_t>(k)])) {
-                status = 1;
-                return census;
-            }
-        // The end packet is its header alone, whatever its count says.
-        if (it == 99) break;
-        std::string first;
-        for (int k = 0; k < kc; ++k) {
-            std::string c;
-            if (!std::getline(in, c)) {
-                status = 1;  // a file that ends inside a packet
-                return census;
-            }
-            if (k == 0) first = std::move(c);
-        }
-        if (it == 25 || it == 26) continue;
-        ledger.packet(h, first);
-        if (it == kSetPacket.it) {
-            census.add(kSetPacket.kind, kSetPacket.label);
-            census.add(kSetPacket.kind, kSetMembers, std::max(h[2], 0) / 2);
-            continue;
-        }
-        // Packet 2: the configuration is the second field of card 1 (I8);
-        // packet 4: the header's N3. Packet 93: the load type is column 1.
-        int config = 0;
-        if (it == 2 && !field_int(first, 8, 8, config)) status = 1;
-        if (it == 4) config = n3;
-        const bool point_mass = patran && (it == 2 || it == 4) && config == 13;
-        const bool surface = it == 93 && !first.empty() && first[0] == '1';
-        bool counted = false;
-        for (const PacketFigure& p : packets_of(kind)) {
-            if (p.it != it) continue;
-            if ((it == 2 || it == 4) && patran && point_mass != (p.label == kPointMasses)) continue;
-            if (it == 93 && surface != (p.label == "surface loads (BEUSLO)")) continue;
-            census.add(p.kind, p.label);
-            counted = true;
-            break;
-        }
-        // A packet the writer has no business writing shows as a card of
-        // its own, which no account carries.
-        if (!counted) census.add(K::kCards, "packet " + std::to_string(it));
-    }
-    if (in.bad()) status = 1;
-    // What the file's packets name and what they define: each reference
-    // that does not resolve is a line of the census (and of the account).
-    ledger.settle(census);
+OutputCensus NeutralCensus::settle() {
+    if (pending_) packet(h_, {});
+    pending_ = false;
+    OutputCensus census;
+    const std::span<const PacketFigure> figures = packets_of(patran_ ? kPatranKind : kIntergraphKind);
+    for (std::size_t k = 0; k < figures.size(); ++k) census.add(figures[k].kind, figures[k].label, figures_[k]);
+    census.add(kSetPacket.kind, kSetPacket.label, sets_);
+    census.add(kSetPacket.kind, kSetMembers, members_);
+    for (const auto& [it, n] : others_) census.add(K::kCards, "packet " + std::to_string(it), n);
+    // What the packets name and what they define: each reference that
+    // does not resolve is a line of the census (and of the account), the
+    // first element that named a property standing for all that did.
+    for (const auto& [section, element] : named_sections_)
+        ledger_.refers(ReferenceKind::kElement, element, ReferenceKind::kSection, section.first, section.second);
+    ledger_.settle(census);
     return census;
 }
 

@@ -19,7 +19,6 @@
 #include "convert/patran/internal/state.h"
 #include "convert/patran/patran.h"
 #include "platform/recio.h"
-#include "platform/shell.h"
 #include "resultdata/resfile.h"
 #include "resultdata/toolkit.h"
 #include "services/account.h"
@@ -212,20 +211,24 @@ Dialogue load_cases(int kind, LoadCaseMapping& map, int& print_unit) {
     }
 }
 
-// The neutral file PATH a WRITE of KIND put in place, counted for its
-// account: 0, or status 2 when it could not be read back (said).
-int count_written(const std::string& path, int kind) {
-    int st = 0;
-    const OutputCensus census = neutral_file_census(path, kind, st);
-    if (st != 0) {
-        MSGPUT("The neutral file written could not be read back for the account of the WRITE:");
-        MSGPUT(" ");
-        MSGATX(2, printable(path));
-        MSGUSE(2);
-        return status::kReadError;
+// The neutral file on IUNIT, complete, and the beam-section library the
+// WRITE made beside it, put in place as one set: a stop, a kill or a
+// failure leaves both old or both new. 0 or the failure's status
+// (reported; every output keeps what it held).
+int put_in_place(int iunit) {
+    recio::OutputSet outputs;
+    static_cast<void>(outputs.add(iunit));  // a failure is kept by the set and answered by its commit
+    if (const int ls = library_into(outputs); ls != 0) {
+        outputs.drop();
+        return ls;
     }
-    current_account().written(census);
-    return 0;
+    const int cs = outputs.commit();
+    if (cs != 0) {
+        MSGOPR(cs);
+        MSGPUT("THE FILES OF THE WRITE ARE NOT PUT IN PLACE; EACH KEEPS WHAT IT HELD.");
+        MSGUSE(cs == recio::kStoppedBeforePlaced ? 1 : 2);
+    }
+    return cs;
 }
 
 }  // namespace
@@ -340,19 +343,16 @@ void BXWRPI(int kind, int iunit, int iout, int /*lunit*/, const StlLibrarySettin
     }
     // A WRITE left in its dialogue or failed half way puts out nothing:
     // the file it was to replace stays as it was.
-    const std::string path = recio::file_name(iunit);
     if (aborted || istat != 0) {
         static_cast<void>(CLSDEL(iunit));  // dropped either way; the failure is reported below
         if (aborted) {
             istat = status::kDone;
             return;
         }
-    } else if (const int ios = CLSFIL(iunit); ios != 0) {
-        MSGOPR(ios);
-        MSGUSE(2);
+    } else if (const int ios = put_in_place(iunit); ios != 0) {
         istat = ios;
-        failed = "BXWRPI";
-    } else if (istat = count_written(path, kind); istat != 0) {
+        // A stop is the user's, said: no error of the WRITE.
+        if (ios == recio::kStoppedBeforePlaced) return;
         failed = "BXWRPI";
     }
     if (istat != 0) {
@@ -402,15 +402,9 @@ void register_file_types() {
                                               return TRMNAT() ? kCommandDone : kCommandFailed;
                                           }
                                           BXWRPI(kind, s.write_unit, s.term_out, kLibraryUnit, rec, istat);
-                                          // The library goes with its neutral file: kept only
-                                          // when the WRITE was complete, not left in its
-                                          // dialogue. A stop still waiting came after the
-                                          // dialogue (whose abort tests took any before it):
-                                          // not taken here, it does not make the written file a
-                                          // stopped command's; the library's close decides on
-                                          // it as on any output.
-                                          const bool complete = istat == 0 && (abort_request_pending() || !TRMNAT());
-                                          const int cst = close_library(complete);
+                                          // A complete WRITE has put the library in place with
+                                          // its neutral file; what is left of it goes.
+                                          const int cst = close_library(false);
                                           close_conversion(istat == 0 && cst == 0);
                                           return istat == 0 && cst == 0 ? kCommandDone : kCommandFailed;
                                       }});

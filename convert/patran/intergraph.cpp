@@ -91,7 +91,7 @@ public:
             ok_ = false;
             return {};
         }
-        return trimmed(t);
+        return trimmed(layout::text(t));
     }
     bool ok() const { return ok_; }
     int read_error() { return a_.fail(status::kReadError, routine_, ""); }
@@ -167,6 +167,10 @@ int prismatic_beam(PacketAccess& a, Cards& c, PropertyPacket& p) {
     const double c1 = kc >= 3 ? c.real(3, 0) : 0.0;
     const double j = kc >= 5 ? c.real(5, 0) : 0.0;
     if (!c.ok()) return c.read_error();
+    using layout::Field;
+    if (!a.holds(Field::kArea, area, 1, "area") || !a.holds(Field::kInertia, q2, 1, "moment of inertia Izz") ||
+        !a.holds(Field::kInertia, q3, 1, "moment of inertia Iyy") || !a.holds(Field::kTorsion, j, 5))
+        return a.fail(status::kInconsistent, "PAGI04", "");
     if (code.empty()) code = "AREA";
     double sh1 = 0, sh2 = 0;
     if (code == "FACTOR" || code == "F") {
@@ -255,6 +259,10 @@ int shape_section(PacketAccess& a, Cards& c, PropertyPacket& p) {
         MSGFTX(word);
         return skip(a, p);
     }
+    {
+        const std::vector<double> given(v.begin(), v.end());
+        if (!a.section_holds(record, given, 1)) return a.fail(status::kInconsistent, "PAGI04", "");
+    }
     SectionProperties props{};
     std::array<float, 8> dims{};  // an L section without an inside radius
     std::copy(v.begin(), v.end(), dims.begin());
@@ -279,6 +287,7 @@ int rod_spring_damper(PacketAccess& a, Cards& c, int kind, PropertyPacket& p) {
     const double value = c.real(1, 16);
     if (kind == 3) {
         if (!c.ok()) return c.read_error();
+        if (!a.holds(layout::Field::kArea, value, 1, "area")) return a.fail(status::kInconsistent, "PAGI04", "");
         if (const int st = a.put("GBEAMG", std::array<float, 4>{p.fid, 0.0f, f(value), 0.0f})) return st;
         p.done = "Rod (truss) property    $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
         return 0;
@@ -306,6 +315,7 @@ int translate_property(PacketAccess& a, Cards& c, PropertyPacket& p) {
         const double t = c.real(1, 0);
         p.name = c.text(1, 64);
         if (!c.ok()) return c.read_error();
+        if (!a.holds(layout::Field::kThickness, t, 1)) return a.fail(status::kInconsistent, "PAGI04", "");
         if (const int st = a.put("GELTH", std::array<float, 2>{p.fid, f(t)})) return st;
         p.done = "Shell element  property $$$$$$$$ $$$$$$$$$$$$$$$$ translated";
         return 0;

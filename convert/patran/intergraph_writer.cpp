@@ -83,6 +83,7 @@ private:
     // How many property ids (packets) the elements of key KEY have.
     long long pids_of(int key) const;
     int fail(int st, std::string_view callee, std::string_view dtype) { return out_.fail(st, callee, dtype, "PAPI04"); }
+    bool values_meant(const Kind& kind, int number) const;
 
     CardSink& out_;
     std::span<const SectionEntry> sections_;
@@ -225,6 +226,20 @@ long long PropertyWriter::pids_of(int key) const {
     return n;
 }
 
+// Whether the values of record NUMBER of KIND in the buffer that its packet
+// carries mean what they are (layout.h), as the READ takes them: a
+// prismatic beam's area, inertias and torsion constant, a thickness.
+bool PropertyWriter::values_meant(const Kind& kind, int number) const {
+    using layout::Field;
+    const auto w = [&](int k) { return static_cast<double>(buf_[static_cast<std::size_t>(k)]); };
+    if (kind.record == "GELTH") return write_meant(Field::kThickness, w(2), "Property", number, 4, "thickness");
+    if (kind.record != "GBEAMG") return true;
+    return write_meant(Field::kArea, w(3), "Property", number, 4, "area") &&
+           write_meant(Field::kInertia, w(5), "Property", number, 4, "moment of inertia Iyy") &&
+           write_meant(Field::kInertia, w(6), "Property", number, 4, "moment of inertia Izz") &&
+           write_meant(Field::kTorsion, w(4), "Property", number, 4, "torsion constant");
+}
+
 int PropertyWriter::packets(const Kind& kind, int number, const std::string& name) {
     const int key = number + kind.key;
     const auto first = first_of(key);
@@ -244,6 +259,7 @@ int PropertyWriter::packets(const Kind& kind, int number, const std::string& nam
             continue;
         }
         written_[static_cast<std::size_t>(pid)] = true;
+        if (!values_meant(kind, number)) return fail(status::kInconsistent, "PAPI04", kind.record);
         const int iv = matrix ? 0 : it->material;
         std::vector<std::string> cards;
         std::string c;

@@ -227,6 +227,42 @@ std::string_view field(std::string_view card, int from, int width) {
     return card.substr(f, static_cast<std::size_t>(width));
 }
 
+const SectionMeaning* section_meaning(std::string_view record) {
+    for (const SectionMeaning& m : kSectionMeanings)
+        if (m.record == record) return &m;
+    return nullptr;
+}
+
+int section_fault(const SectionMeaning& m, std::span<const double> dims) {
+    const auto dim = [&](int k) {
+        return k >= 1 && static_cast<std::size_t>(k) <= dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
+    };
+    for (int k = 1; k <= m.count; ++k)
+        if (!holds(m.dims[static_cast<std::size_t>(k - 1)], dim(k))) return k;
+    for (std::size_t r = 0; r < m.relations.size(); ++r) {
+        const SectionRelation& rel = m.relations[r];
+        if (rel.says.empty()) continue;
+        const double sum = (dim(rel.a) + (rel.b > 0 ? dim(rel.b) : 0.0)) * rel.factor;
+        const double other = rel.right > 0 ? dim(rel.right) : 0.0;
+        const bool ok =
+            rel.right > 0 ? (rel.strict ? sum < other : sum <= other) : (rel.strict ? sum > 0.0 : sum >= 0.0);
+        if (!ok) return 100 + static_cast<int>(r) + 1;
+    }
+    return 0;
+}
+
+std::string text(std::string_view field) {
+    std::string t(field);
+    for (char& c : t) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t')
+            c = ' ';
+        else if (u < 0x20 || u == 0x7f)
+            c = '?';
+    }
+    return t;
+}
+
 bool read_int(std::string_view text, int& value) { return plain_int(text, value) || read_int_general(text, value); }
 
 bool read_real(std::string_view text, double& value) {

@@ -16,13 +16,16 @@
 //    when its 82nd byte is seen, never read whole), a node, element,
 //    property, material or frame number beyond what a 4-byte real holds
 //    exactly (2**24) and a real beyond the range of a 4-byte real are such
-//    failures, each named; so is an element whose corner node is blank, and
-//    a file that ends without its end packet short of the nodes, elements,
-//    materials, properties or frames its summary packet announces (cut
-//    between packets); an element of a
-//    shape no KARVO type has is named and left out (what later packets give
-//    for it is passed over), the rest of the model is read and a batch run
-//    ends with 1;
+//    failures, each named; so is an element whose corner node is blank, a
+//    file that ends without its end packet (cut between packets), and a
+//    value outside what its field means (layout.h: a negative modulus, a
+//    shell without thickness, a pipe wall thicker than its radius); an
+//    element of a shape no KARVO type has is named and left out (what later
+//    packets give for it is passed over), the rest of the model is read and
+//    a batch run ends with 1;
+//  - what follows the end packet is not read: its lines are said and
+//    counted left out; a control byte of a text card reaches no record,
+//    message or listing (it is read as "?");
 //  - a node that refers to a frame the file does not give, or gives in a
 //    form not translated, is named and keeps the global directions (its
 //    reference is dropped), so no output names a frame the model lacks;
@@ -40,10 +43,11 @@
 //    out that is not on the converter's written list (kHarmless, which
 //    README prints) fails the run; the carried figures are set against a
 //    count of what the READ stored and the WRITE wrote, made apart from
-//    the paths that stored and wrote it (internal/census.h), and each
-//    reference of it that does not resolve (an element naming a property
-//    or material not there, a load a node or element not there) is left
-//    out and fails the run;
+//    the paths that decided what to store and write (internal/census.h;
+//    the WRITE's is kept by its put routine as it puts each card, the file
+//    never read back), and each reference of it that does not resolve (an
+//    element naming a property or material not there, a load a node or
+//    element not there) is left out and fails the run;
 //  - WRITE reads the working file only: it never changes the model; its
 //    output replaces the file of its name only when the translation was
 //    complete; it never writes a field that READ refuses (the translation
@@ -183,7 +187,10 @@ struct WriteSettings {
 // BXWRPI: WRITE PATRAN (KIND 1) or INTERGRAPH (KIND 2): the superelement and
 // start-number dialogue, the translation, the close of IUNIT. ISTAT 0 on
 // success; an abort gives 0. The output is put in place only after a
-// complete translation: an abort or a failure drops it (CLSDEL).
+// complete translation, together with the beam-section library written
+// beside it (one set: both old or both new): an abort or a failure drops
+// it (CLSDEL), and so does a stop before they take their names (ISTAT
+// kStoppedBeforePlaced, said).
 void BXWRPI(int kind, int iunit, int iout, int lunit, const StlLibrarySettings& stl, int& istat);
 
 // PATERR: the converter's error report of STATUS with the header of the

@@ -20,7 +20,12 @@
 //  - every count and index taken from a card is checked before it is used:
 //    node counts per element against the element type table, offset counts
 //    against the node count, property value counts against 1000, degrees of
-//    freedom against 1..6;
+//    freedom against 1..6; every value taken for what it means (a count, a
+//    frame, a modulus, a thickness, a section's dimensions) is held against
+//    its row of layout.h's table as it is read (holds, section_holds), and
+//    one outside it ends the reading at its card (status 4);
+//  - the file ends with packet 99: one that ends before it was cut and
+//    fails (status 1); what follows it is counted and said, not read;
 //  - a node or element number is looked up only in a table that has been
 //    sorted; a number given twice ends the reading (status 4);
 //  - the first failure's status is kept and returned; the report is made
@@ -205,6 +210,17 @@ private:
         return true;
     }
     [[nodiscard]] bool number_fits(int number, std::string_view what);
+    // Whether V, a value of FIELD on data card CARD of the packet (1-based;
+    // 0 the header), means what the field means (layout.h); when not, said,
+    // naming ITEM and its NUMBER (and the field as NAME, when given).
+    [[nodiscard]] bool holds(layout::Field field, double v, int card, std::string_view item, long long number,
+                             std::string_view name = {});
+    // Whether the dimensions DIMS of section record RECORD mean what its
+    // dimensions mean and stand to each other as they must; when not, said
+    // for property PID, the dimensions taken from value FIRST of the packet
+    // on (PATRAN), or, with FIRST 0, from data card CARD (Intergraph).
+    [[nodiscard]] bool section_holds(std::string_view record, std::span<const double> dims, int first, int pid,
+                                     int card = 0);
     int put(std::string_view name, std::span<const float> values);
     int put(std::string_view name, std::initializer_list<float> values) {
         return put(name, std::span<const float>(values.begin(), values.size()));
@@ -231,12 +247,15 @@ private:
     int store_element(const ElementCard& el);
     void list_element(const ElementCard& el);
     int packet_material();
+    int material_values(int number, int type, const std::array<double, 97>& r);
     int packet_property();
     void skip_property(PropertyCard& p, std::string_view line1, std::string_view line2, int value);
     void left_out_property(PropertyCard& p, std::string_view why);
     void solid_transformation(PropertyCard& p);
     int bar_property(PropertyCard& p);
     int general_beam(PropertyCard& p);
+    [[nodiscard]] bool property_value(const PropertyCard& p, layout::Field field, int k);
+    [[nodiscard]] bool general_beam_values(const PropertyCard& p);
     int standard_section(PropertyCard& p);
     int matrix_property(PropertyCard& p);
     std::vector<float> ground_matrix(const PropertyCard& p);
@@ -283,6 +302,7 @@ private:
 
     // ---- end ----
     int cut_between_packets();
+    void after_end_packet();
     void say_not_a_header(std::string_view card, bool first) const;
     int end_processing();
     int node_transformations();
@@ -295,6 +315,7 @@ private:
     int unit_;
     const ReadSettings& s_;
     Header h_{};
+    long long header_line_ = 0;  // the line of the header card h_
     // The current packet's cards: KC in all, the first ncards_ read (held
     // in cards_), read_ taken from the file (the rest of a packet that its
     // reader does not use is read past, not held); next_card_ the next one
@@ -377,6 +398,47 @@ bool Reader::number_fits(int number, std::string_view what) {
     MSGFIN(kMaxExactNumber);
     MSGPUT("interface file holds exactly: the file is refused.");
     MSGUSE(2);
+    return false;
+}
+
+bool Reader::holds(layout::Field field, double v, int card, std::string_view item, long long number,
+                   std::string_view name) {
+    if (layout::holds(field, v)) return true;
+    const layout::Meaning& m = layout::meaning(field);
+    say_outside(item, number, h_.it(), header_line_ + card,
+                std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must);
+    return false;
+}
+
+// The line of data card K of a PATRAN packet of reals from value FIRST on:
+// five values a card.
+int value_card(int first, int k) { return 1 + (first + k - 2) / layout::kRealsPerCard; }
+
+bool Reader::section_holds(std::string_view record, std::span<const double> dims, int first, int pid, int card) {
+    const layout::SectionMeaning* m = layout::section_meaning(record);
+    if (m == nullptr) return true;
+    const int fault = layout::section_fault(*m, dims);
+    if (fault == 0) return true;
+    const auto dim = [&](int k) {
+        return static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
+    };
+    // A dimension by its name and, on PATRAN, its value number.
+    const auto named = [&](int k) {
+        std::string t(m->names[static_cast<std::size_t>(k - 1)]);
+        if (first > 0) t += " (value " + std::to_string(first + k - 1) + ")";
+        return t + " " + shown_value(dim(k));
+    };
+    const auto line = [&](int k) { return header_line_ + (first > 0 ? value_card(first, k) : card); };
+    if (fault < 100) {
+        say_outside("Property", pid, h_.it(), line(fault), std::string(record) + " " + named(fault),
+                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must);
+        return false;
+    }
+    const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
+    std::string what = std::string(record) + " " + named(r.a);
+    if (r.b > 0) what += ", " + named(r.b);
+    if (r.right > 0) what += ", " + named(r.right);
+    say_outside("Property", pid, h_.it(), line(std::max(r.a, r.right)), what + ":", r.says);
     return false;
 }
 
@@ -531,6 +593,17 @@ int Reader::put_text(std::string_view name, int ref, std::string_view tname, std
 
 // ---- title and summary -------------------------------------------------------------
 
+// A text of the file (a title, a name, a card) as a message line of its own:
+// the value of a field of its own width, never scanned for message fields.
+void say_text(std::string_view text) {
+    if (text.empty()) {
+        MSGPUT(" ");
+        return;
+    }
+    MSGPUT(std::string(text.size(), '$'));
+    MSGFTX(text);
+}
+
 int Reader::packet_title() {
     open_packet();
     // Only five lines are kept; the cards after them are read past.
@@ -539,12 +612,12 @@ int Reader::packet_title() {
     for (int k = 0; k < ncards_; ++k) {
         // A title line is a whole card (A80): one the file's end cuts short is not read.
         if (layout::cut_in(cards_[static_cast<std::size_t>(k)])) return fail(status::kReadError, "PATK25");
-        FixedText line(72, std::string_view(cards_[static_cast<std::size_t>(k)]).substr(0, 72));
+        FixedText line(72, layout::text(std::string_view(cards_[static_cast<std::size_t>(k)]).substr(0, 72)));
         STRCNV(line, "UPPER");
         lines.push_back(line);
     }
     if (!lines.empty()) {
-        MSGPUT(lines[0].trimmed());
+        say_text(lines[0].trimmed());
         MSGUSE(0);
     }
     if (s_.print_unit > 0) {
@@ -595,7 +668,7 @@ int Reader::packet_summary() {
     if (kc_ > 0)
         if (const int st = need_cards(1)) return fail(st, "PATK26");
     if (ncards_ > 0 && layout::cut_in(cards_[0])) return fail(status::kReadError, "PATK26");
-    const std::string c = upper(ncards_ > 0 ? cards_[0] : std::string());
+    const std::string c = upper(ncards_ > 0 ? layout::text(cards_[0]) : std::string());
     std::string date = "UNKNOWN", time = "UNKNOWN", program = "UNKNOWN", version = "UNKNOWN";
     const bool optional = !blank(cols(c, 33, 64));
     if (s_.kind == kPatranKind) {
@@ -609,7 +682,7 @@ int Reader::packet_summary() {
             MSGUSE(0);
         } else {
             MSGPUT("Date is not on PATRAN format");
-            MSGPUT(c);
+            say_text(c);
             MSGUSE(1);
         }
     } else {
@@ -629,7 +702,7 @@ int Reader::packet_summary() {
             MSGUSE(0);
         } else {
             MSGPUT("Date is not on INTERGRAPH format");
-            MSGPUT(c);
+            say_text(c);
             MSGUSE(1);
         }
     }
@@ -691,13 +764,9 @@ int Reader::packet_node() {
     }
     if (s_.dof_choice == 1) ndf = 3;
     if (s_.dof_choice == 2) ndf = 6;
-    if (ndf < 1 || ndf > 6) {
-        MSGPUT("Node $$$$$$$$ has $$$$$$$$ degrees of freedom, must be 1 to 6");
-        MSGFIN(external);
-        MSGFIN(ndf);
-        MSGUSE(2);
+    if (!holds(layout::Field::kNodeDofs, ndf, 2, "Node", external) ||
+        !holds(layout::Field::kNodeFrame, cid, 2, "Node", external))
         return fail(status::kInconsistent, "PATK01");
-    }
     if (have_summary_ && internal > summary_nodes_) {
         MSGPUT("Number of nodes given in file header = $$$$$$$$");
         MSGFIN(summary_nodes_);
@@ -916,14 +985,12 @@ int Reader::element_cards(ElementCard& el) {
     if (!number_fits(el.external, "Element") || !number_fits(el.pid, "Property") ||
         !number_fits(el.ceid, "Coordinate frame"))
         return fail(status::kInconsistent, "PATK02");
-    if (el.nodes < 1 || el.nodes > kMaxPatranNodes || el.noffsets < 0 || el.noffsets > 3 * kMaxPatranNodes) {
-        MSGPUT("Element number $$$$$$$$ has $$$$$$$$ nodes and $$$$$$$$ offsets");
-        MSGFIN(el.external);
-        MSGFIN(el.nodes);
-        MSGFIN(el.noffsets);
-        MSGUSE(2);
-        return fail(status::kReadError, "PATK02");
-    }
+    static_assert(layout::meaning(layout::Field::kElementNodes).high == kMaxPatranNodes &&
+                  layout::meaning(layout::Field::kElementOffsets).high == 3 * kMaxPatranNodes);
+    if (!holds(layout::Field::kElementNodes, el.nodes, 1, "Element", el.external) ||
+        !holds(layout::Field::kElementOffsets, el.noffsets, 0, "Element", el.external) ||
+        !holds(layout::Field::kElementFrame, el.ceid, 1, "Element", el.external))
+        return fail(status::kInconsistent, "PATK02");
     el.bar = el.shape == 2;
     const int nlist = !el.bar ? el.nodes : intergraph ? std::max(el.nodes, 3) + 7 : el.nodes + 2;
     if (const int st = take_ints(std::span<int>(el.list.data(), static_cast<std::size_t>(nlist)))) return st;
@@ -1235,6 +1302,13 @@ void Reader::list_element(const ElementCard& el) {
 
 // ---- materials -------------------------------------------------------------------------
 
+// Poisson's ratio of an isotropic material (reals R[1..96]): the one its
+// Young's and shear moduli give, when it gives both, else value 30.
+double poissons_ratio(const std::array<double, 97>& r) {
+    const double e = r[27], g = r[33];
+    return g > 1.0e-6 * e && g > 0.0 ? e / (2.0 * g) - 1.0 : r[30];
+}
+
 int Reader::packet_material() {
     if (const int st = elements_ready()) return st;
     open_packet();
@@ -1265,12 +1339,14 @@ int Reader::packet_material() {
             return fail(status::kReadError, "PATK03");
         }
         if (layout::cut_in(layout::field(c, 16, 16))) return fail(status::kReadError, "PATK03");
-        name = std::string(layout::field(c, 16, 16));
+        name = layout::text(layout::field(c, 16, 16));
         MSGPUT("Material       property $$$$$$$$ $$$$$$$$$$$$$$$$ translated");
         MSGFIN(number);
         MSGFTX(name);
         MSGUSE(0);
     }
+    if (type == 1 || type == 2 || type == 6)
+        if (const int st = material_values(number, type, r)) return st;
     const auto first = name.find_first_not_of(' ');
     if (first != std::string::npos) {
         const std::array<FixedText, 1> line = {FixedText(72, name.substr(first, 8))};
@@ -1279,9 +1355,7 @@ int Reader::packet_material() {
     const float m = static_cast<float>(number);
     int st = 0;
     if (type == 1) {
-        const double e = r[27], g = r[33];
-        const double nu = g > 1.0e-6 * e && g > 0.0 ? e / (2.0 * g) - 1.0 : r[30];
-        st = put("MISOSEL", {m, f(e), f(nu), f(r[2]), f(r[6]), f(r[9])});
+        st = put("MISOSEL", {m, f(r[27]), f(poissons_ratio(r)), f(r[2]), f(r[6]), f(r[9])});
     } else if (type == 2) {
         st = put("MORSMEL", {m, 1, 0, 0, f(r[2]), f(r[37]), f(r[38]), f(r[40]), f(r[39]), f(r[41]), f(r[42]), 0, 0,
                              f(r[6]), f(r[6]), f(r[9]), f(r[10])});
@@ -1328,6 +1402,27 @@ int Reader::packet_material() {
         }
     }
     return st;
+}
+
+// The values of material NUMBER of TYPE that are translated, held against
+// their meanings: 0, or status 4 (said).
+int Reader::material_values(int number, int type, const std::array<double, 97>& r) {
+    using layout::Field;
+    const auto value = [&](Field field, int k, std::string_view name = {}) {
+        return holds(field, r[static_cast<std::size_t>(k)], value_card(1, k), "Material", number, name);
+    };
+    bool ok = value(Field::kDensity, 2) && value(Field::kDamping, 6);
+    if (ok && type == 1) {
+        ok = value(Field::kYoungsModulus, 27) && value(Field::kShearModulus, 33);
+        // The ratio given, or the one of the two moduli.
+        const double nu = poissons_ratio(r);
+        const bool given = nu == r[30];
+        ok = ok && holds(Field::kPoissonsRatio, nu, value_card(1, given ? 30 : 33), "Material", number,
+                         given ? "Poisson's ratio (value 30)"
+                               : "Poisson's ratio of Young's modulus " + shown_value(r[27]) + " and shear modulus " +
+                                     shown_value(r[33]) + ",");
+    }
+    return ok ? 0 : fail(status::kInconsistent, "PATK03");
 }
 
 // ---- coordinate frames -------------------------------------------------------------------
@@ -1435,19 +1530,15 @@ int Reader::packet_property() {
         return fail(status::kInconsistent, "PATK04");
     account().read(AccountKind::kProperties, shape_label(p.shape));
     elems_.property_met(p.pid);
-    if (p.n4 > kMaxPropertyValues) {
-        MSGPUT("Property record id  $$$$$$$$ has $$$$$$$$ values, at most $$$$ are read");
-        MSGFIN(p.pid);
-        MSGFIN(p.n4);
-        MSGFIN(kMaxPropertyValues);
-        MSGUSE(2);
-        return fail(status::kReadError, "PATK04");
-    }
+    static_assert(layout::meaning(layout::Field::kPropertyValues).high == kMaxPropertyValues);
+    if (!holds(layout::Field::kPropertyValues, p.n4, 0, "Property", p.pid))
+        return fail(status::kInconsistent, "PATK04");
     p.v.assign(static_cast<std::size_t>(kMaxPropertyValues) + 2, 0.0);  // v[1..n4]
     if (const int st = take_reals(std::span<double>(p.v.data() + 1, static_cast<std::size_t>(p.n4)))) return st;
     const float fp = static_cast<float>(p.pid);
     int st = 0;
     if (p.shape == 3 || p.shape == 4) {
+        if (!property_value(p, layout::Field::kThickness, 2)) return fail(status::kInconsistent, "PATK04");
         st = put("GELTH", {fp, f(p.val(2))});
     } else if (p.shape == 5 || p.shape == 7 || p.shape == 8) {
         solid_transformation(p);
@@ -1526,9 +1617,37 @@ int Reader::bar_property(PropertyCard& p) {
     }
 }
 
+// Whether value K of property P means what FIELD means (said when not).
+bool Reader::property_value(const PropertyCard& p, layout::Field field, int k) {
+    const std::string name = std::string(layout::meaning(field).name) + " (value " + std::to_string(k) + ")";
+    return holds(field, p.val(k), value_card(1, k), "Property", p.pid, name);
+}
+
+// Whether the values of a general beam of N4 values mean what they are:
+// its area, its inertias, its torsion constant and its shear factors,
+// where the value count gives them.
+bool Reader::general_beam_values(const PropertyCard& p) {
+    using layout::Field;
+    const int n4 = p.n4;
+    const auto each = [&](Field field, std::initializer_list<int> ks) {
+        for (int k : ks)
+            if (!property_value(p, field, k)) return false;
+        return true;
+    };
+    if (n4 == 4 || n4 == 5 || (n4 >= 16 && n4 <= 18))
+        return each(Field::kArea, {2}) && each(Field::kInertia, {3, 4}) && (n4 == 4 || each(Field::kTorsion, {5})) &&
+               (n4 < 16 || each(Field::kShearFactor, {15, 16}));
+    if ((n4 == 2 && p.config == 3) || n4 == 3) return each(Field::kArea, {2});
+    if (n4 == 23 || n4 == 31 || n4 == 32)
+        return each(Field::kArea, {2}) && each(Field::kInertia, {4, 6}) && each(Field::kTorsion, {8}) &&
+               (n4 == 23 || each(Field::kShearFactor, {28, 30}));
+    return true;  // not recognized: said and left out
+}
+
 // Configurations 0 and 3: a general beam given by its area and inertias,
 // the rest from the equivalent rectangle, by the value count.
 int Reader::general_beam(PropertyCard& p) {
+    if (!general_beam_values(p)) return fail(status::kInconsistent, "PATK04");
     const int n4 = p.n4;
     const double a = p.val(2);
     std::array<float, 16> g{static_cast<float>(p.pid), 0.0f};
@@ -1602,7 +1721,20 @@ int Reader::standard_section(PropertyCard& p) {
     std::size_t k = 1;
     if (kind == 0) sec[k++] = 0.0f;
     for (int j = 3; k < sec.size(); ++j) sec[k++] = f(j <= p.n4 ? p.val(j) : 0.0);
-    if (kind == 0) return put(name, sec);
+    if (kind == 0) {
+        // The general values themselves: area, torsion constant, inertias.
+        using layout::Field;
+        if (!property_value(p, Field::kArea, 3) ||
+            (p.config == 1 && (!property_value(p, Field::kTorsion, 4) || !property_value(p, Field::kInertia, 5) ||
+                               !property_value(p, Field::kInertia, 6))))
+            return fail(status::kInconsistent, "PATK04");
+        return put(name, sec);
+    }
+    {
+        std::vector<double> dims(sec.size() - 1);
+        std::copy(sec.begin() + 1, sec.end(), dims.begin());
+        if (!section_holds(name, dims, 3, p.pid)) return fail(status::kInconsistent, "PATK04");
+    }
     // The derived properties of the section; a section whose values give
     // none (too few, a zero divisor) is left out with its elements'
     // properties, and reading goes on.
@@ -2143,18 +2275,14 @@ int Reader::packet_component() {
     account().read(AccountKind::kSets, "");
     if (const int st = need_cards(1)) return fail(st, "PATK21");
     if (layout::cut_in(cards_[0])) return fail(status::kReadError, "PATK21");
-    std::string name = upper(std::string(std::string_view(card()).substr(0, 72)));
+    std::string name = upper(layout::text(std::string_view(card()).substr(0, 72)));
     std::replace(name.begin(), name.end(), '.', '_');
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    MSGPUT(name);
+    say_text(name);
     MSGUSE(0);
     if (s_.print_unit > 0) {
         (void)recio::write_line(s_.print_unit, " " + name);
         (void)recio::write_line(s_.print_unit, "");
-    }
-    {
-        const std::array<FixedText, 1> line = {FixedText(72, name)};
-        if (const int st = put_text("TDSETNAM", number, name.substr(0, 16), line)) return st;
     }
     std::vector<float> members;
     int kind = 1;  // 1 nodes, 2 elements
@@ -2213,10 +2341,14 @@ int Reader::packet_component() {
     account().read(AccountKind::kSets, kSetMembers, read_members);
     account().carried(AccountKind::kSets, kSetMembers, kept_members);
     // A component whose members the model does not hold has no member
-    // record: its members are counted each where they are.
-    if (index > 0)
+    // record, and no name either: its members are counted each where they
+    // are, and the set is not carried (a name of a set of nothing would be
+    // a set the account does not hold).
+    if (index > 0) {
+        const std::array<FixedText, 1> line = {FixedText(72, name)};
+        if (const int st = put_text("TDSETNAM", number, name.substr(0, 16), line)) return st;
         account().carried(AccountKind::kSets, "");
-    else if (h_.iv() <= 0)
+    } else if (h_.iv() <= 0)
         account().nothing_to_carry(AccountKind::kSets, "", "a named component without members");
     else
         account().left_out(AccountKind::kSets, "", geometry > 0 ? kGeometryOnly : kMemberOfElementLeftOut, 1,
@@ -2856,6 +2988,12 @@ public:
         return r_.get(name, key, rec, nw);
     }
     int fail(int st, std::string_view routine, std::string_view dtype) override { return r_.fail(st, routine, dtype); }
+    bool holds(layout::Field field, double v, int card, std::string_view name) override {
+        return r_.holds(field, v, card, "Property", r_.h_.id(), name);
+    }
+    bool section_holds(std::string_view record, std::span<const double> dims, int card) override {
+        return r_.section_holds(record, dims, 0, r_.h_.id(), card);
+    }
     int find_element(int external) override { return r_.elements_.find(external); }
     bool element_left_out(int external) override { return r_.elements_.left_out(external); }
     ElementList& elements() override { return r_.elems_; }
@@ -2991,9 +3129,8 @@ int Reader::run() {
             }
             count_line();
             MSGPUT("End of file detected before reaching packet 99");
-            MSGUSE(1);
-            if (const int st = cut_between_packets()) return st;
-            break;
+            MSGUSE(2);
+            return cut_between_packets();
         }
         if (rs != 0) return fail(rs, "PATKAR");
         if (blank(header)) continue;  // a blank line between packets
@@ -3004,6 +3141,7 @@ int Reader::run() {
             return fail(status::kReadError, "PATKAR");
         }
         h_ = h;
+        header_line_ = recio::line_number(unit_);
         const int it = h.it();
         if (it < 1 || it > layout::kLastPacketType) return fail(status::kUnknownPacket, "PATKAR");
         if (it != current) {
@@ -3025,6 +3163,7 @@ int Reader::run() {
         }
         if (it == layout::kLastPacketType) {
             count_line();
+            after_end_packet();
             break;
         }
         open_packet();
@@ -3036,18 +3175,14 @@ int Reader::run() {
 
 // ---- end processing ------------------------------------------------------------------------------
 
-// The file ended without its end packet. With every node, element,
-// material, property and frame its summary packet announces it may be
-// whole; short of any of them it was cut between packets (a file cut among
-// its loads is short of the packets that come after them, or of those the
-// summary counts and the file never gives): the READ fails (status 1)
-// rather than keep part of a model as the whole of it.
+// The file ended without its end packet: a neutral file ends with packet
+// 99, so it was cut between packets, whatever it holds of what its summary
+// packet announces (a file cut among its loads holds every node and
+// element). The READ fails (status 1) rather than keep part of a model as
+// the whole of it; the message says how far the file got.
 int Reader::cut_between_packets() {
     const long long nodes = nodes_.count(), elements = static_cast<long long>(elements_.count()) + ignored_;
     const long long materials = counts_[3], properties = counts_[4], frames = counts_[5];
-    if (nodes >= summary_nodes_ && elements >= summary_elements_ && materials >= summary_materials_ &&
-        properties >= summary_properties_ && frames >= summary_frames_)
-        return 0;
     const long long line = recio::line_number(unit_);
     MSGPUT("The neutral file ends after line $$$$$$$$$$ without packet 99, with");
     MSGFIN(line);
@@ -3064,12 +3199,47 @@ int Reader::cut_between_packets() {
     MSGPUT("and $$$$$$$$$$ of the $$$$$$$$$$ coordinate frames");
     MSGFIN(frames);
     MSGFIN(summary_frames_);
-    MSGPUT("that its summary packet announces: the file is cut short.");
+    MSGPUT("that its summary packet announces. A neutral file ends with packet 99:");
+    MSGPUT("without it the file is cut short, and what follows the cut is not known.");
     MSGUSE(2);
-    account().stopped("line " + std::to_string(line) +
-                      " of the neutral file: the file ends without packet 99, short of what its summary packet "
-                      "announces");
+    account().stopped("line " + std::to_string(line) + " of the neutral file: the file ends without packet 99");
     return fail(status::kEndOfFile, "PATKAR");
+}
+
+// Padding a file may carry after its last card: blanks, NUL bytes, a CR,
+// the end-of-file mark of a DOS text file.
+bool padding(std::string_view line) {
+    return line.find_first_not_of(std::string_view(" \0\r\x1a", 4)) == std::string_view::npos;
+}
+
+// What the file holds after its end packet is not read (a second model
+// appended, a file written over a longer one): its lines are counted and
+// said, and left out in the account, never dropped without a word. Lines
+// of padding only are no data. A line longer than a card ends the count
+// there (it is counted; what follows is not looked at).
+void Reader::after_end_packet() {
+    long long lines = 0, first = 0;
+    bool more = false;
+    for (std::string line;;) {
+        const int ios = recio::read_line(unit_, line, layout::kCardColumns);
+        if (ios == recio::kEndOfFile) break;
+        if (ios == 0 && padding(line)) continue;
+        if (first == 0) first = recio::line_number(unit_);
+        ++lines;
+        if (ios != 0) {
+            more = true;
+            break;
+        }
+    }
+    if (lines == 0) return;
+    MSGPUT("The neutral file goes on after packet 99: from line $$$$$$$$$$ on, $$$$$$$$$$$ lines");
+    MSGFIN(first);
+    MSGFIN(lines);
+    if (more) MSGATX(1, "and more");
+    MSGPUT("that are not read (the file ends with packet 99).");
+    MSGUSE(2);
+    account().read_left_out(AccountKind::kCards, "lines after packet 99",
+                            "after the end packet 99, which ends the file: not read", lines);
 }
 
 int Reader::frame_axes(int frame, std::span<const float, 3> point, std::array<float, 9>& axes) {

@@ -1,5 +1,7 @@
 // The converter's error report (PATERR), its program identity store
 // (VRPROG), its version texts and its state.
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "base/message.h"
@@ -108,11 +110,37 @@ void say_refused_reals(std::string_view card, int from, int count) {
     while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
     // The field's text is appended, never taken for a message field.
     MSGPUT(beyond ? "The value" : "The field");
-    MSGATX(1, beyond ? std::string(f) : "'" + std::string(f) + "'");
+    MSGATX(1, beyond ? printable(f) : "'" + printable(f) + "'");
     MSGATX(1, beyond ? "is beyond the range of a 4-byte real"
               : cut  ? "is cut short by the end of the file"
                      : "is not a number");
     MSGUSE(2);
+}
+
+std::string shown_value(double v) {
+    std::array<char, 32> b{};
+    std::snprintf(b.data(), b.size(), "%.7G", v);
+    return b.data();
+}
+
+void say_outside(std::string_view item, long long number, int it, long long line, std::string_view what,
+                 std::string_view must, std::string_view then) {
+    MSGPUT(std::string(item) + " " + wide(number, 8) + " (packet " + std::to_string(it) +
+           (line > 0 ? ", line " + std::to_string(line) : std::string()) + "):");
+    // Texts appended, never taken for message fields.
+    MSGPUT(" ");
+    MSGATX(0, what);
+    MSGATX(1, must);
+    if (!then.empty()) MSGPUT(then);
+    MSGUSE(2);
+}
+
+bool write_meant(layout::Field field, double v, std::string_view item, int number, int it, std::string_view name) {
+    if (layout::holds(field, v)) return true;
+    const layout::Meaning& m = layout::meaning(field);
+    say_outside(item, number, it, 0, std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must,
+                kNotReadBack);
+    return false;
 }
 
 void PATERR(int istat, const layout::Header& header, std::string_view routine, std::string_view dtype) {

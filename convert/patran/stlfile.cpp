@@ -132,24 +132,49 @@ int library_store(std::string_view name, std::string_view record, std::span<floa
     return lib.writer->PAPIST(name, record, dims, props, lib.settings.length_factor, flush);
 }
 
+namespace {
+
+// The library being written: its last block and the sections held put on
+// its unit. 0 or the I/O status.
+int write_library(LibraryFile& lib) {
+    int st = 0;
+    if (lib.writer->PAPIST("", "", {}, std::span<float>(), lib.settings.length_factor, true) != 0 || !*lib.out)
+        st = recio::kWriteError;
+    std::istringstream lines(lib.out->str());
+    std::string line;
+    while (st == 0 && std::getline(lines, line)) st = recio::write_line(lib.unit, line);
+    return st;
+}
+
+void library_failed(int st) {
+    MSGPUT("Error writing section data to STL file");
+    MSGOPR(st);
+    MSGUSE(2);
+}
+
+}  // namespace
+
+int library_into(recio::OutputSet& outputs) {
+    LibraryFile& lib = library_file();
+    if (lib.unit == 0 || lib.writer == nullptr) return 0;
+    int st = write_library(lib);
+    if (st == 0)
+        st = outputs.add(lib.unit);
+    else
+        static_cast<void>(CLSDEL(lib.unit));  // dropped; the failure is reported below
+    lib.unit = 0;
+    if (st != 0) library_failed(st);
+    return st;
+}
+
 int close_library(bool keep) {
     LibraryFile& lib = library_file();
     int st = 0;
     if (lib.unit != 0) {
-        if (lib.writer != nullptr && keep) {
-            if (lib.writer->PAPIST("", "", {}, std::span<float>(), lib.settings.length_factor, true) != 0 || !*lib.out)
-                st = recio::kWriteError;
-            std::istringstream lines(lib.out->str());
-            std::string line;
-            while (st == 0 && std::getline(lines, line)) st = recio::write_line(lib.unit, line);
-        }
+        if (lib.writer != nullptr && keep) st = write_library(lib);
         const int cs = lib.writer != nullptr && !keep ? CLSDEL(lib.unit) : CLSFIL(lib.unit);
         if (st == 0) st = cs;
-        if (st != 0) {
-            MSGPUT("Error writing section data to STL file");
-            MSGOPR(st);
-            MSGUSE(2);
-        }
+        if (st != 0) library_failed(st);
     }
     lib = LibraryFile{};
     return st;

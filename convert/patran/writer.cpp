@@ -26,6 +26,10 @@
 //    outside 0..4, a degree-of-freedom count that differs between GNODE and
 //    BNBCD, a fixation option other than 1 and 2) end the WRITE with
 //    status 4 and a message; the program goes on;
+//  - every card goes out through one put routine (put_card), which hands
+//    each header and each first card that names something to the census
+//    of the file (NeutralCensus): the account of the WRITE is set against
+//    what was put, and the file is never read back;
 //  - nothing is kept per element: one entry per property id, and packet 2
 //    works an element's id out again from its records; the external node
 //    numbers are kept as runs, so the memory stays flat as the model grows
@@ -302,7 +306,9 @@ private:
         MSGUSE(2);
         return st;
     }
-    int write(const std::string& card) {
+    // The one put path of the writer's cards: each card put is counted by
+    // the census of the file (NeutralCensus) as it is put.
+    int put_card(const std::string& card) {
         if (!unfit_.empty()) return refuse_unfit();
         const int ios = recio::write_line(unit_, card);
         if (ios != 0) {
@@ -311,15 +317,23 @@ private:
         }
         return ios;
     }
+    int write(const std::string& card) {
+        const int st = put_card(card);
+        if (st == 0 && census_.wants_card()) census_.card(card);
+        return st;
+    }
     int header(int it, int id, int iv, int kc, int n1 = 0, int n2 = 0, int n3 = 0, int n4 = 0, int n5 = 0) {
-        const std::array<int, layout::kHeaderWords> w = {it, id, iv, kc, n1, n2, n3, n4, n5};
+        Header h;
+        h.w = {it, id, iv, kc, n1, n2, n3, n4, n5};
         ++counts_[static_cast<std::size_t>(it)];
         packet_ = it;
         std::string c;
         c.reserve(layout::kCardColumns);
-        put_int(c, w[0], layout::kTypeWidth);
-        for (std::size_t k = 1; k < w.size(); ++k) put_int(c, w[k]);
-        return write(c);
+        put_int(c, h.w[0], layout::kTypeWidth);
+        for (std::size_t k = 1; k < h.w.size(); ++k) put_int(c, h.w[k]);
+        const int st = put_card(c);
+        if (st == 0) census_.header(h);
+        return st;
     }
     // A field appended to CARD; one that would not read back is kept to be
     // refused by the next write.
@@ -339,6 +353,13 @@ private:
         if (!few_.say(line, severity)) return false;
         MSGPUT(line);
         return true;
+    }
+    // Whether V, a value of FIELD of ITEM NUMBER that packet IT is to
+    // carry, means what the field means (layout.h): the READ refuses one
+    // that does not, so the WRITE says it and does not put it out.
+    static bool meant(layout::Field field, double v, std::string_view item, int number, int it,
+                      std::string_view name = {}) {
+        return write_meant(field, v, item, number, it, name);
     }
     int refuse_unfit() {
         MSGPUT("Packet $$ : the value");
@@ -376,6 +397,23 @@ private:
         if (ierr == 0 || ierr == rc::kMoreSameIdent || ierr == rc::kLastSameIdent) return 0;
         return missing(ierr) ? 1 : ierr;
     }
+    // The text record of data group GROUP and KEY: its name line (NAME)
+    // and its first text line (LINE), without trailing blanks (empty when
+    // it has none). 0 found, 1 none, or the negative status of GTXT73.
+    int text(std::string_view group, int key, std::string& name, std::string& line) {
+        FixedText tname(80);
+        std::array<FixedText, 1> lines = {FixedText(72)};
+        int nname = 0, nlin = 0, ierr = 0;
+        const std::array<int, 1> ref = {key};
+        GTXT73(group, ref, 1, tname, nname, 1, lines, nlin, ierr);
+        name.clear();
+        line.clear();
+        if (ierr < 0) return ierr;
+        if (ierr != 0) return 1;
+        if (nname > 0) name = tname.trimmed();
+        if (nlin > 0) line = lines[0].trimmed();
+        return 0;
+    }
     int count(std::string_view name, int& n) {
         std::array<int, 3> ref{};
         int nref = 0, ierr = 0;
@@ -411,6 +449,8 @@ private:
     int own_numbers(bool elements, int start, int how_many, std::string_view routine);
     int extra_nodes();
     int property_base(std::size_t kind, int nw, PropertyBase& pb);
+    bool section_meant(std::string_view record, int number, std::span<const double> dims);
+    bool property_meant(std::size_t kind, int number, const PropertyBase& pb);
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
     int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb, bool& wrote);
     int element_loads();
@@ -434,7 +474,8 @@ private:
     int node_masses();
     int element_temperatures();
     int named_components();
-    int named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements);
+    int set_members(std::map<int, std::pair<std::vector<int>, std::vector<int>>>& sets);
+    int named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements, int& named);
     int not_written();
     // Walks every record of NAME in file order; BODY(nw) per record.
     template <class Body>
@@ -451,6 +492,7 @@ private:
     std::string unfit_;  // the first value put that would not read back, until refused
     int packet_ = 0;     // the packet being written
     FewOfAKind few_;
+    NeutralCensus census_{s_.kind};
 };
 
 // The property of an element of TYPE from its GELREF1 record REF (NW words):
@@ -1003,6 +1045,17 @@ int Writer::materials() {
         std::array<double, 97> v{};
         const int number = rnd(buf_[1]);
         account().read(AccountKind::kMaterials, "MISOSEL");
+        {
+            using layout::Field;
+            const auto is = [&](Field field, float value, std::string_view field_name) {
+                return meant(field, value, "Material", number, 3, field_name);
+            };
+            if (!is(Field::kYoungsModulus, buf_[2], "Young's modulus (value 27)") ||
+                !is(Field::kPoissonsRatio, buf_[3], "Poisson's ratio (value 30)") ||
+                !is(Field::kDensity, buf_[4], "density (value 2)") ||
+                !is(Field::kDamping, buf_[5], "damping (value 6)"))
+                return fail(status::kInconsistent, "PAPP03", "MISOSEL", "PAPP03");
+        }
         v[2] = buf_[4];
         v[6] = buf_[5];
         v[9] = v[10] = v[11] = buf_[6];
@@ -1012,14 +1065,10 @@ int Writer::materials() {
         if (s_.kind == kPatranKind) {
             if (const int st = reals(std::span<const double>(v.data() + 1, 96))) return st;
         } else {
-            std::string mname = "M" + std::to_string(number);
-            FixedText tname(16);
-            int nname = 0, nlin = 0, terr = 0;
-            std::array<FixedText, 1> lines = {FixedText(72)};
-            const std::array<int, 1> ref = {number};
-            GTXT73("TDMATER", ref, 1, tname, nname, 1, lines, nlin, terr);
+            std::string mname, line;
+            const int terr = text("TDMATER", number, mname, line);
             if (terr < 0) return fail(terr, "GTXT73", "TDMATER", "PAPP03");
-            if (terr == 0 && nname > 0 && !tname.trimmed().empty()) mname = std::string(tname.trimmed());
+            if (mname.empty()) mname = "M" + std::to_string(number);
             if (const int st = reals(std::span<const double>(v.data() + 1, 95))) return st;
             std::string c;
             put_real(c, 0.0);
@@ -1091,6 +1140,7 @@ int Writer::properties() {
                 account().left_out(AccountKind::kProperties, rname, kUnusedProperty, 1, Harm::kHarmless);
                 continue;
             }
+            if (!property_meant(kind, number, pb)) return fail(status::kInconsistent, "PAPP04", rname, "PAPP04");
             for (auto it = first; it != sections_.end() && it->key == pb.key; ++it) {
                 if (written[static_cast<std::size_t>(it->pid)]) {
                     // A section's GBEAMG: the packet of its id is written
@@ -1170,6 +1220,46 @@ int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
             pb.values.push_back(buf_[static_cast<std::size_t>(5 + k)]);
     }
     return 0;
+}
+
+// Whether the dimensions DIMS of section record RECORD NUMBER mean what its
+// dimensions mean and stand to each other as they must (layout.h): the READ
+// refuses a section that does not, so the WRITE says it and does not put
+// it out.
+bool Writer::section_meant(std::string_view record, int number, std::span<const double> dims) {
+    const layout::SectionMeaning* m = layout::section_meaning(record);
+    const int fault = m == nullptr ? 0 : layout::section_fault(*m, dims);
+    if (fault == 0) return true;
+    const auto named = [&](int k) {
+        const double v = static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
+        return std::string(m->names[static_cast<std::size_t>(k - 1)]) + " " + shown_value(v);
+    };
+    if (fault < 100) {
+        say_outside("Property", number, 4, 0, std::string(record) + " " + named(fault),
+                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must, kNotReadBack);
+        return false;
+    }
+    const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
+    std::string what = std::string(record) + " " + named(r.a);
+    if (r.b > 0) what += ", " + named(r.b);
+    if (r.right > 0) what += ", " + named(r.right);
+    say_outside("Property", number, 4, 0, what + ":", r.says, kNotReadBack);
+    return false;
+}
+
+// Whether the values of property record NUMBER of KIND, as its packet is to
+// carry them (PB), mean what they are (layout.h): a thickness, a general
+// beam's area, torsion constant and inertias, a section's dimensions.
+bool Writer::property_meant(std::size_t kind, int number, const PropertyBase& pb) {
+    using layout::Field;
+    const std::vector<double>& v = pb.values;
+    if (kind <= 3) return section_meant(kPropertyKinds[kind], number, std::span<const double>(v).subspan(2));
+    if (kind == kGelth) return meant(Field::kThickness, v[1], "Property", number, 4, "GELTH thickness");
+    if (kind != 4) return true;
+    return meant(Field::kArea, v[2], "Property", number, 4, "GBEAMG area") &&
+           meant(Field::kTorsion, v[3], "Property", number, 4, "GBEAMG torsion constant") &&
+           meant(Field::kInertia, v[4], "Property", number, 4, "GBEAMG moment of inertia") &&
+           meant(Field::kInertia, v[5], "Property", number, 4, "GBEAMG moment of inertia");
 }
 
 // A spring, damper or mass on one node: 3 or 6 degrees of freedom, as a
@@ -1773,12 +1863,28 @@ int Writer::beam_loads() {
 // entities of type 5, its elements by their shape (bar 6, triangle 7,
 // quadrilateral 8, tetrahedron 9, wedge 11, hexahedron 12: the shape + 4).
 int Writer::named_components() {
-    int ierr = SFIR73("GSETMEMB", 0);
-    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
-    if (ierr != 0) return fail(ierr, "SFIR73", "GSETMEMB", "PAPP21");
     // The members of each set, in set number order: internal node numbers,
     // internal element numbers.
     std::map<int, std::pair<std::vector<int>, std::vector<int>>> sets;
+    if (const int st = set_members(sets)) return st;
+    int named = 0;  // sets of members with a name record
+    for (const auto& [number, members] : sets)
+        if (const int st = named_component(number, members.first, members.second, named)) return st;
+    // A set name with no member record names a set of nothing: no packet
+    // 21 is written for it, and it is counted so.
+    int names = 0;
+    if (const int st = count("TDSETNAM", names)) return fail(st, "GNRC73", "TDSETNAM", "PAPP21");
+    if (names > named)
+        account().read_left_out(AccountKind::kSets, kNamedComponents, "a set name without members", names - named,
+                                Harm::kNothingToCarry);
+    return 0;
+}
+
+// The member records (GSETMEMB) of the working file gathered by set.
+int Writer::set_members(std::map<int, std::pair<std::vector<int>, std::vector<int>>>& sets) {
+    int ierr = SFIR73("GSETMEMB", 0);
+    if (ierr == rc::kEndOfDataGroup || ierr == rc::kNoPointerTable || ierr == rc::kUnknownDataGroup) return 0;
+    if (ierr != 0) return fail(ierr, "SFIR73", "GSETMEMB", "PAPP21");
     // A member record may be longer than the others (any reader's, a
     // formatted file's): room for 65536 words.
     constexpr int kMemberRoom = 1 << 16;
@@ -1803,13 +1909,17 @@ int Writer::named_components() {
             account().read_left_out(AccountKind::kSets, kSetMembers, "of a kind that is neither nodes nor elements",
                                     std::max(nw - 5, 0));
     }
-    for (const auto& [number, members] : sets)
-        if (const int st = named_component(number, members.first, members.second)) return st;
     return 0;
 }
 
-int Writer::named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements) {
+// Set NUMBER as a packet 21 of its name (TDSETNAM, or SET and its number);
+// NAMED counts the sets whose name record was found.
+int Writer::named_component(int number, const std::vector<int>& nodes, const std::vector<int>& elements, int& named) {
     account().read(AccountKind::kSets, kNamedComponents);
+    std::string tname, line;
+    const int terr = text("TDSETNAM", number, tname, line);
+    if (terr < 0) return fail(terr, "GTXT73", "TDSETNAM", "PAPP21");
+    if (terr == 0) ++named;
     std::vector<int> pairs;
     pairs.reserve(2 * (nodes.size() + elements.size()));
     for (const int in : nodes) pairs.insert(pairs.end(), {5, external_node_.at(in)});
@@ -1833,14 +1943,7 @@ int Writer::named_component(int number, const std::vector<int>& nodes, const std
             account().left_out(AccountKind::kSets, kNamedComponents, kMemberOfElementLeftOut, 1, Harm::kHarmless);
         return 0;
     }
-    FixedText tname(80);
-    int nname = 0, nlin = 0, terr = 0;
-    std::array<FixedText, 1> lines = {FixedText(72)};
-    const std::array<int, 1> ref = {number};
-    GTXT73("TDSETNAM", ref, 1, tname, nname, 1, lines, nlin, terr);
-    if (terr < 0) return fail(terr, "GTXT73", "TDSETNAM", "PAPP21");
-    std::string name = terr == 0 && nlin > 0 ? std::string(lines[0].trimmed()) : std::string();
-    if (name.empty() && terr == 0 && nname > 0) name = std::string(tname.trimmed());
+    std::string name = !line.empty() ? line : tname;
     if (name.empty()) name = "SET" + std::to_string(number);
     const int entities = static_cast<int>(pairs.size()) / 2;
     if (const int st = header(21, number, 2 * entities, 1 + (entities + 4) / 5)) return st;
@@ -1986,6 +2089,9 @@ int Writer::run() {
     few_.say_counts();
     if (st == 0) st = not_written();
     if (st == 0) {
+        // What the packets put hold, set against what the writers said
+        // they carried.
+        account().written(census_.settle());
         MSGPUT("Translation to $$$$$$$$$$ completed");
         MSGFTX(target);
         MSGUSE(0);

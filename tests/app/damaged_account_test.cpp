@@ -24,30 +24,6 @@
 namespace brx::test {
 namespace {
 
-// The bytes of a working file with the first free word of its allocation
-// account (the fifth of the ten 8-byte words of the head's record ALLOCATE)
-// set to MARK; with no MARK, to the lowest word the account hands out again
-// (the seventh), where a fresh account starts: every word the file holds
-// would be handed out anew.
-std::string with_first_free_word(std::string kin, std::optional<std::int64_t> mark) {
-    const auto word = [&kin](std::size_t k) {
-        std::int32_t v = 0;
-        std::memcpy(&v, kin.data() + 4 * k, 4);
-        return v;
-    };
-    for (std::size_t k = 0; 4 * (k + 18) <= kin.size() && k < 1024; ++k) {
-        if (word(k) != 2051 || kin.compare(4 * (k + 1), 8, "ALLOCATE") != 0) continue;
-        // The account's words from word k + 4, two 4-byte words each.
-        if (mark)
-            std::memcpy(kin.data() + 4 * (k + 12), &*mark, 8);
-        else
-            std::memcpy(kin.data() + 4 * (k + 12), kin.data() + 4 * (k + 16), 8);
-        return kin;
-    }
-    ADD_FAILURE() << "no ALLOCATE record in the head";
-    return kin;
-}
-
 RunResult limited_run(const TempDir& dir, const std::string& commands) {
     write_file(dir.file("cmds.JNL"), commands);
     // A file that grew towards a mark a terabyte away would fill the disk:

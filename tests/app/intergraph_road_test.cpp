@@ -25,7 +25,7 @@ std::string a16(std::string_view s, std::size_t w = 16) {
 // Nodes 1-4 in a square of side 4; bars 1-3 with properties 1-3, a
 // quadrilateral with property 4; property 1 a library section named in the
 // file, 2 a prismatic beam, 3 a tube given by its shape, 4 a thickness; a
-// node mass, an inertia load and a line load.
+// node mass, an inertia load and a line load; all of material 1.
 std::string model(std::string_view section = "ipe300", std::string_view extra = "") {
     std::string m =
         "25       0       0       1       0       0       0       0       0\n"
@@ -47,7 +47,18 @@ std::string model(std::string_view section = "ipe300", std::string_view extra = 
     m += " 2       4       4       2       0       0       0       0       0\n"
          "       4       0       4       0 0.000000000E+00 0.000000000E+00 0.000000000E+00\n"
          "       1       2       3       4\n";
-    m += neutral_material(1, true);  // the material every property names
+    // Material 1, steel: 95 reals on 19 cards (density value 2, Young's
+    // modulus value 27, Poisson's ratio value 30), then the 96th and the name.
+    m += " 3       1       1      20       0       0       0       0       0\n";
+    for (int card = 0; card < 19; ++card) {
+        for (int k = 5 * card + 1; k <= 5 * card + 5; ++k)
+            m += k == 2    ? " 0.785000000E+04"
+                 : k == 27 ? " 0.210000000E+12"
+                 : k == 30 ? " 0.300000000E+00"
+                           : " 0.000000000E+00";
+        m += "\n";
+    }
+    m += " 0.000000000E+00STEEL\n";
     m += " 4       1       1       1       2       0       0       0       1\n" + a16("lib", 32) + a16(section) + "\n";
     m += " 4       2       1       6       2       0       0       0       0\n"
          " 0.100000000E-01 0.200000000E-04 0.300000000E-04 0.000000000E+00 0.000000000E+00\n"

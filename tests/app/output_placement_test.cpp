@@ -6,8 +6,10 @@
 // What holds: every output (KIF, KIU, KIN, PATRAN, INTERGRAPH, ANSYS) is on
 // the disk before it takes its name, and its folder after (a set's, once
 // its set files are gone too); a failed sync or write fails the command and
-// leaves the old output and its .bak as they were; the files of one WRITE ANSYS (the main file, the loadcase file and
-// the loadstep files) take their names as one set: all old or all new.
+// leaves the old output and its .bak as they were; the files of one WRITE
+// ANSYS (the main file, the loadcase file and the loadstep files), and of
+// one WRITE INTERGRAPH (the neutral file and its section library), take
+// their names as one set: all old or all new.
 //
 // A test that needs strace skips with a notice when strace is missing or
 // cannot trace.
@@ -142,7 +144,7 @@ TEST(WriteOutputs, AFailedSyncOrWriteOfAnOutputLeavesTheOldOutputAndItsBackup) {
         " WRITE KIU-UNFORMATTED ' ' out ALL\n",
         " WRITE KIN-DIRECT-ACCESS ' ' out ALL\n",
         " WRITE PATRAN ' ' out.out 1 10000\n",
-        " WRITE INTERGRAPH ' ' out.irm. ' ' lib NONE METRES 0.01 0.01 1 0\n",
+        " WRITE INTERGRAPH ' ' out.irm. ' ' lib WRITE METRES 0.01 0.01 1 0\n",  // with its section library
         kWriteAnsys,
     };
     for (const std::string& write : writes) {
@@ -273,7 +275,10 @@ struct StopJob {
 
 // Ctrl-C (SIGINT) at a moment of WRITE or CONVERT over old outputs and
 // their .bak. Before the outputs take their names (at the last write of a
-// temporary, at its sync): the command is stopped, every output and its
+// temporary and at the last sync of one before the last output takes its
+// name; a command of several outputs, WRITE INTERGRAPH's neutral file and
+// section library among them, puts them in place as one set): the command
+// is stopped, every output and its
 // .bak keep what they held, the run names them and ends with 130, and the
 // journal keeps the command only as a comment (a replay does not make the
 // outputs either). Once they have their names (at the folder's sync after
@@ -286,6 +291,8 @@ TEST(WriteOutputs, CtrlCBeforeTheOutputsTakeTheirNamesKeepsThemOldAfterItTheComm
         {"WRITE KIF", kRead + " WRITE KIF-FORMATTED ' ' out ALL\n", fill},
         {"WRITE KIN", kRead + " WRITE KIN-DIRECT-ACCESS ' ' out ALL\n", fill},
         {"WRITE PATRAN", kRead + " WRITE PATRAN ' ' out.out 1 10000\n", fill},
+        {"WRITE INTERGRAPH with its section library",
+         kRead + " WRITE INTERGRAPH ' ' out.irm. ' ' lib WRITE METRES 0.01 0.01 1 0\n", fill},
         {"CONVERT SACS-TO-FEM", " CONVERT SACS-TO-FEM m MILLIMETER NEWTON ' ' 1\n",
          [](const TempDir& d) { write_file(d.file("m.INP"), sacs::test::lines(sacs::test::small_model())); }},
     };
@@ -322,14 +329,13 @@ TEST(WriteOutputs, CtrlCBeforeTheOutputsTakeTheirNamesKeepsThemOldAfterItTheComm
             return std::any_of(outputs.begin(), outputs.end(),
                                [&](const std::string& o) { return is_temporary_of(c.path, o); });
         };
-        const auto first_rename = std::find_if(calls.begin(), calls.end(), [&](const Call& c) {
-            return c.name.starts_with("rename") && outputs.contains(fs::path(c.to).filename().string());
-        });
+        // The last write and sync of a temporary before the last output
+        // takes its name: until then every output keeps what it held.
         const auto last_rename = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& c) {
             return c.name.starts_with("rename") && outputs.contains(fs::path(c.to).filename().string());
         });
-        ASSERT_NE(first_rename, calls.end());
-        const auto before = std::make_reverse_iterator(first_rename);
+        ASSERT_NE(last_rename, calls.rend());
+        const auto before = std::next(last_rename);
         const auto synced = std::find_if(before, calls.rend(), [&](const Call& c) {
             return (c.name == "fsync" || c.name == "fdatasync") && of_output(c);
         });

@@ -116,12 +116,14 @@ TEST(PatranPeers, EachFileStatesItsExitCodeAndWhatItLeavesOut) {
 }
 
 // A peer file cut at a line's end between two packets: without its end
-// packet, short of the nodes, elements, materials, properties or frames its
-// summary packet declares, it is refused and the working file keeps the
-// model read before it. Before, test_29 cut before element 300 was read as
-// a model of 299 elements with exit 0, and cut among its displacements or
-// temperatures (after its last element; its summary declares a property it
-// never gives) with part of its loads, exit 0.
+// packet it is refused, whatever it holds of what its summary packet
+// declares, and the working file keeps the model read before it. Before,
+// test_29 cut before element 300 was read as a model of 299 elements with
+// exit 0, and cut among its displacements or temperatures (after its last
+// element; its summary declares a property it never gives) with part of
+// its loads, exit 0; test_28 cut after 7 of its 16 displacement packets
+// (every node and element read) with one star and "Everything READ PATRAN
+// read was carried", exit 0.
 TEST(PatranPeers, APeerFileCutBetweenPacketsIsRefused) {
     const std::filesystem::path dir_of_files = peer_dir();
     if (dir_of_files.empty()) GTEST_SKIP() << "no peer files";
@@ -135,6 +137,7 @@ TEST(PatranPeers, APeerFileCutBetweenPacketsIsRefused) {
         {"test_29_patran.out", "\n 8     700       1"},
         {"test_29_patran.out", "\n10     330       1"},
         {"cyl_cyl.out", "\n 2    1000       2"},
+        {"test_28_patran.out", "\n 8      12       1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + c.before);
@@ -151,7 +154,8 @@ TEST(PatranPeers, APeerFileCutBetweenPacketsIsRefused) {
                                       " READ PATRAN ' ' cut 1 SUPER SPEC END\n"
                                       " WRITE KIF-FORMATTED ' ' after ALL\n");
         EXPECT_EQ(r.exit_code, 1) << r.out;
-        EXPECT_TRUE(contains(r.out, "that its summary packet announces: the file is cut short.")) << r.out;
+        EXPECT_TRUE(contains(r.out, "without it the file is cut short, and what follows the cut is not known."))
+            << r.out;
         EXPECT_TRUE(contains(r.out, "READ PATRAN stopped early")) << r.out;
         EXPECT_EQ(without_date_line(read_file(dir.file("before.KIF"))),
                   without_date_line(read_file(dir.file("after.KIF"))));

@@ -4,6 +4,7 @@
 // session goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +17,21 @@
 namespace brx::test {
 namespace {
 
-// (Its properties name material 1, which its material packet gives.)
+// Material packet 1: steel, its 96 reals on 20 cards (density value 2,
+// Young's modulus value 27, Poisson's ratio value 30).
+std::string steel() {
+    std::string m = " 3       1       1      20       0       0       0       0       0\n";
+    const std::string zero = " 0.000000000E+00";
+    for (int card = 0; card < 20; ++card) {
+        for (int k = 5 * card + 1; k <= std::min(96, 5 * card + 5); ++k)
+            m += k == 2 ? " 0.785000000E+04" : k == 27 ? " 0.210000000E+12" : k == 30 ? " 0.300000000E+00" : zero;
+        m += "\n";
+    }
+    return m;
+}
+
+// Nodes 1-3, a triangle of property 1 (a thickness) and a beam of property
+// 2 (a general beam), both of material 1.
 const std::string kModel =
     "25       0       0       1       0       0       0       0       0\n"
     "ROAD MODEL\n"
@@ -37,7 +52,7 @@ const std::string kModel =
     " 2       2       2       2       0       0       0       0       0\n"
     "       2       0       2       0 0.000000000E+00 0.000000000E+00 0.100000000E+01\n"
     "       2       3       0       0\n" +
-    neutral_material(1) +
+    steel() +
     " 4       1       1       1       3       3       0       2       0\n"
     " 0.000000000E+00 0.250000000E-01\n"
     " 4       2       1       1       2       2       0       4       0\n"
@@ -139,9 +154,9 @@ TEST(PatranRoad, ElementOfUnknownShapeIsLeftOutAndTheModelKept) {
     EXPECT_NE(after.find("\n 2       2       2"), std::string::npos) << after;
 }
 
-// A pipe of zero wall has no derived properties: the section is named and
-// left out, the rest of the model is read, and the batch run ends with 3
-// (losses listed).
+// A pipe of zero wall is no pipe: the READ is refused at its card, naming
+// the value, and the batch run ends with 1. (Before, the section was left
+// out as one without derived properties, its elements without a section.)
 TEST(PatranRoad, ZeroWallPipeIsReportedAndTheRunFails) {
     TempDir dir;
     std::string bad = kModel;
@@ -151,11 +166,10 @@ TEST(PatranRoad, ZeroWallPipeIsReportedAndTheRunFails) {
         " 0.100000000E+01 0.100000000E+01\n";
     bad.insert(bad.find("99       0"), pipe);
     write_file(dir.file("model.OUT"), bad);
-    const RunResult r = batch(dir, std::string(kRead) + " WRITE PATRAN ' ' after 1 10000\n");
-    EXPECT_EQ(r.exit_code, 3) << r.out;
-    EXPECT_NE(r.out.find("Not able to compute derived properties for GPIPE"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Property record id         3 not generated"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Translation to PATRAN     completed"), std::string::npos) << r.out;
+    const RunResult r = batch(dir, kRead);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("Property        3 (packet 4, line 46):"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GPIPE wall (value 5) 0 must be above 0"), std::string::npos) << r.out;
 }
 
 // The material of the example frame's beams is a material, not a

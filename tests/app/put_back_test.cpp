@@ -50,24 +50,6 @@ std::vector<KifRec> plate_without_stresses() {
     return m;
 }
 
-// The bytes of a working file with the first free word of its allocation
-// account set to WORD (the account's fifth word, from the head's ALLOCATE
-// record).
-std::string with_first_free_word(std::string kin, std::int64_t word) {
-    const auto at = [&kin](std::size_t k) {
-        std::int32_t v = 0;
-        std::memcpy(&v, kin.data() + 4 * k, 4);
-        return v;
-    };
-    for (std::size_t k = 0; 4 * (k + 18) <= kin.size() && k < 1024; ++k) {
-        if (at(k) != 2051 || kin.compare(4 * (k + 1), 8, "ALLOCATE") != 0) continue;
-        std::memcpy(kin.data() + 4 * (k + 12), &word, 8);
-        return kin;
-    }
-    ADD_FAILURE() << "no ALLOCATE record in the head";
-    return kin;
-}
-
 TEST(PutBack, AFailedCommandLeavesTheWorkingFileAsItWas) {
     struct Case {
         const char* what;

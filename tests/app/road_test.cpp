@@ -134,7 +134,7 @@ TEST(Road, WriteKinThenReadKinGivesTheSameRecords) {
                               " READ KIN-DIRECT-ACCESS ' ' copy\n"
                               " WRITE KIF-FORMATTED ' ' fromkin ALL\n");
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "Preferably use #OPEN KIN-DIRECT-ACCESS command")) << r.out;
+    EXPECT_TRUE(has(r.out, "OPEN KIN-DIRECT-ACCESS ' ' copy OLD WRITE-PERMITTED")) << r.out;
     EXPECT_EQ(read_file(dir.file("fromkin.KIF")), read_file(dir.file("model.KIF")));
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,32 +276,107 @@ TEST(Session, StartCommandFileNameTakesTheJournalExtensionOnlyWithoutADot) {
     }
 }
 
-// The note a READ into a scratch working file prints names the command
-// that makes a permanent one: that line, typed as it is printed, makes it.
-TEST(Session, TheLineTheReadNoteGivesWorksAsTyped) {
-    TempDir dir;
-    write_kif(dir.file("m.KIF"), chain_model(3));
-    const RunResult r = run_brendax({"/PREFIX=NONE"}, dir.path(), "READ KIF-FORMATTED ' ' m ALL\nEXIT\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    const std::size_t note = r.out.find("TO CREATE A PERMANENT WORKING FILE, USE COMMAND\n");
-    ASSERT_NE(note, std::string::npos) << r.out;
-    const std::size_t from = r.out.find_first_not_of(' ', r.out.find('\n', note) + 1);
-    const std::string line = r.out.substr(from, r.out.find('\n', from) - from);
+// The hints that give a command line to open a working file (the note of
+// a READ into a scratch working file, the refusals of a read-only one, the
+// READ of a direct-access file, a READ that would not replace the model,
+// SET COPY, the notice after a combination), each printed in a folder that
+// holds working files: the line, typed as it is printed in a new session
+// in a copy of that folder, opens a working file that takes a READ and a
+// WRITE. A line that makes a new file replaces none (no file of the folder
+// changes, no .bak is made).
+TEST(Session, TheLinesTheHintsGiveWorkAsTypedAndReplaceNothing) {
+    namespace fs = std::filesystem;
+    TempDir base;
+    write_kif(base.file("m.KIF"), chain_model(3));
+    write_kif(base.file("p.KIF"), stress_plate());
+    fs::copy_file(data_dir().parent_path().parent_path() / "examples" / "frame.cdb", base.file("frame.cdb"));
+    write_file(base.file("make.JNL"),
+               " OPEN KIN-DIRECT-ACCESS ' ' work NEW\n READ KIF-FORMATTED ' ' m ALL\n"
+               " OPEN KIN-DIRECT-ACCESS ' ' plate NEW\n READ KIF-FORMATTED ' ' p ALL\n"
+               " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n WRITE KIN-DIRECT-ACCESS ' ' top ALL\n");
+    const RunResult made = run_brendax({"/FORCED-EXIT", "/NAME=made", "/COMMAND=make"}, base.path());
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    fs::create_directory(base.file("sub"));
+    fs::copy_file(base.file("work.KIN"), base.file("sub/it's.KIN"));
+    const std::string combine = " CREATE RESULT-COMBINATION 30 1 REAL 1 1 0 1.5 0 END END\n";
+    struct Hint {
+        const char* what;
+        std::string job;
+        const char* after;  // the line before the hint's command line
+        bool fresh;         // the line makes a new file
+    };
+    const Hint hints[] = {
+        {"READ into a scratch working file", " READ KIF-FORMATTED ' ' m ALL\n",
+         "TO CREATE A PERMANENT WORKING FILE, USE COMMAND", true},
+        {"READ into a read-only working file: it",
+         " OPEN KIN-DIRECT-ACCESS 'sub/' 'it''s' OLD READ-ONLY\n READ KIF-FORMATTED ' ' m ALL\n",
+         "To permit changes to the working file, use command:", false},
+        {"READ into a read-only working file: a new one",
+         " OPEN KIN-DIRECT-ACCESS 'sub/' 'it''s' OLD READ-ONLY\n READ KIF-FORMATTED ' ' m ALL\n",
+         "or, for a new working file:", true},
+        {"READ of a direct-access file", " READ KIN-DIRECT-ACCESS ' ' work\n",
+         "instead of READ KIN-DIRECT-ACCESS:", false},
+        {"READ that would not replace the model",
+         " OPEN KIN-DIRECT-ACCESS ' ' top OLD WRITE-PERMITTED\n READ KIF-FORMATTED ' ' m ALL\n",
+         "READ INTO A NEW WORKING FILE, OPENED BY", true},
+        {"READ ANSYS that would not replace the model",
+         " OPEN KIN-DIRECT-ACCESS ' ' top OLD WRITE-PERMITTED\n READ ANSYS ' ' frame.cdb 0 1\n",
+         "READ INTO A NEW WORKING FILE, OPENED BY", true},
+        {"SET COPY into a scratch working file", " READ KIF-FORMATTED ' ' m ALL\n SET COPY SOURCE-FILE ' ' work END\n",
+         "To keep results use", true},
+        {"SET COPY into a read-only working file",
+         " OPEN KIN-DIRECT-ACCESS ' ' work OLD READ-ONLY\n SET COPY SOURCE-FILE ' ' work END\n",
+         "to open the file for writing, use", false},
+        {"a combination in a scratch working file", " READ KIF-FORMATTED ' ' p ALL\n" + combine,
+         "***************************************************\n", true},
+        {"a combination in a working file", " OPEN KIN-DIRECT-ACCESS ' ' plate OLD WRITE-PERMITTED\n" + combine,
+         "***************************************************\n", false},
+    };
+    // The files of DIR (its subfolder too) and what they hold.
+    const auto files_in = [](const fs::path& dir) {
+        std::map<std::string, std::string> out;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = read_file(e.path().string());
+        return out;
+    };
+    for (const Hint& h : hints) {
+        SCOPED_TRACE(h.what);
+        TempDir dir;
+        fs::copy(base.path(), dir.path(), fs::copy_options::recursive);
+        write_file(dir.file("hint.JNL"), h.job);
+        const RunResult r = run_brendax({"/FORCED-EXIT", "/NAME=hintrun", "/COMMAND=hint"}, dir.path());
+        // The hint's line is the one after the text that leads to it (the
+        // last, for the box of stars around the combination's notice).
+        const std::size_t lead = std::string_view(h.after).ends_with('\n') ? r.out.rfind(h.after) : r.out.find(h.after);
+        ASSERT_NE(lead, std::string::npos) << r.out;
+        const std::size_t from = r.out.find_first_not_of(' ', r.out.find('\n', lead + 1) + 1);
+        const std::string line = r.out.substr(from, r.out.find('\n', from) - from);
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(line.starts_with("OPEN KIN-DIRECT-ACCESS ")) << r.out;
 
-    TempDir fresh;
-    write_kif(fresh.file("m.KIF"), chain_model(3));
-    write_file(fresh.file("job.txt"), line + "\nREAD KIF-FORMATTED ' ' m ALL\nWRITE KIF-FORMATTED ' ' out ALL\n");
-    const RunResult typed = run_brendax({"-L", "job.txt", "/FORCED-EXIT"}, fresh.path());
-    EXPECT_EQ(typed.exit_code, 0) << line << "\n" << typed.out;
-    EXPECT_FALSE(has(typed.out, "CREATING A SCRATCH WORKING FILE")) << line << "\n" << typed.out;
-    EXPECT_TRUE(std::filesystem::exists(fresh.file("out.KIF"))) << line << "\n" << typed.out;
-    const std::vector<std::string> journal = command_lines(fresh.file("BRENDAX.JNL"));
-    ASSERT_FALSE(journal.empty());
-    EXPECT_TRUE(journal.front().starts_with(" OPEN KIN-DIRECT-ACCESS")) << journal.front();
-    bool permanent = false;
-    for (const auto& e : std::filesystem::directory_iterator(fresh.path()))
-        permanent = permanent || e.path().extension() == ".KIN";
-    EXPECT_TRUE(permanent) << line << "\n" << typed.out;
+        TempDir typed;
+        fs::copy(dir.path(), typed.path(), fs::copy_options::recursive);
+        const std::map<std::string, std::string> before = files_in(typed.path());
+        write_file(typed.file("typed.JNL"),
+                   line + "\n READ KIF-FORMATTED ' ' m ALL\n WRITE KIF-FORMATTED ' ' out ALL\n");
+        const RunResult t = run_brendax({"/FORCED-EXIT", "/NAME=typedrun", "/COMMAND=typed"}, typed.path());
+        EXPECT_EQ(t.exit_code, 0) << t.out;
+        EXPECT_FALSE(has(t.out, "SCRATCH WORKING FILE")) << t.out;
+        EXPECT_FALSE(has(t.out, "DOES NOT ALLOW")) << t.out;
+        EXPECT_TRUE(fs::exists(typed.file("out.KIF"))) << t.out;
+        const std::vector<std::string> journal = command_lines(typed.file("typedrun.JNL"));
+        ASSERT_FALSE(journal.empty());
+        EXPECT_TRUE(journal.front().starts_with(" OPEN KIN-DIRECT-ACCESS")) << journal.front();
+        if (!h.fresh) continue;
+        // Nothing there before is replaced or changed.
+        const std::map<std::string, std::string> after = files_in(typed.path());
+        for (const auto& [name, bytes] : before) {
+            if (name.starts_with("typed.") || name.starts_with("BRENDAX")) continue;
+            ASSERT_TRUE(after.contains(name)) << name;
+            EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+        }
+        for (const auto& [name, bytes] : after) EXPECT_FALSE(name.ends_with(".KIN.bak")) << name;
+    }
 }
 
 // An OPEN NEW refused after the working file in use was closed (its name

@@ -1,10 +1,13 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -77,6 +80,25 @@ TempDir::~TempDir() {
     if (entered_) std::filesystem::current_path(old_cwd_, ec);
     std::filesystem::remove_all(path_, ec);
     forget_made(path_);
+}
+
+std::string with_first_free_word(std::string kin, std::optional<std::int64_t> mark) {
+    const auto word = [&kin](std::size_t k) {
+        std::int32_t v = 0;
+        std::memcpy(&v, kin.data() + 4 * k, 4);
+        return v;
+    };
+    for (std::size_t k = 0; 4 * (k + 18) <= kin.size() && k < 1024; ++k) {
+        if (word(k) != 2051 || kin.compare(4 * (k + 1), 8, "ALLOCATE") != 0) continue;
+        // The account's words from word k + 4, two 4-byte words each.
+        if (mark)
+            std::memcpy(kin.data() + 4 * (k + 12), &*mark, 8);
+        else
+            std::memcpy(kin.data() + 4 * (k + 12), kin.data() + 4 * (k + 16), 8);
+        return kin;
+    }
+    ADD_FAILURE() << "no ALLOCATE record in the head";
+    return kin;
 }
 
 std::string read_file(const std::string& path) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +32,13 @@ private:
 };
 
 std::string read_file(const std::string& path);
+// The bytes KIN of a working file with the first free word of its
+// allocation account (the fifth of the ten 8-byte words of the head's
+// record ALLOCATE) set to MARK; with no MARK, to the lowest word the
+// account hands out again (the seventh), where a fresh account starts:
+// every word the file holds would be handed out anew. A head without
+// ALLOCATE fails the test.
+std::string with_first_free_word(std::string kin, std::optional<std::int64_t> mark);
 std::vector<std::string> read_lines(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 // How often NEEDLE stands in TEXT (overlapping places counted).
@@ -145,23 +152,6 @@ RunOptions traced(const std::vector<std::string>& args);
 // The strace binary for fault injection, or empty when the machine has none
 // or it cannot trace there (tests that need it skip with a notice).
 std::string strace_binary();
-
-// A material packet (3) of a PATRAN neutral file: material ID, isotropic,
-// Young's modulus 2.1E11 and Poisson's ratio 0.3 (its other values 0); an
-// Intergraph file's (INTERGRAPH) ends with a card of its last value and a
-// name.
-inline std::string neutral_material(int id, bool intergraph = false) {
-    char head[80];
-    std::snprintf(head, sizeof head, "%2d%8d%8d%8d%8d%8d%8d%8d%8d\n", 3, id, 1, 20, 0, 0, 0, 0, 0);
-    std::string s = head;
-    const int reals = intergraph ? 95 : 96;
-    for (int k = 1; k <= reals; ++k) {
-        s += k == 27 ? " 0.210000000E+12" : k == 30 ? " 0.300000000E+00" : " 0.000000000E+00";
-        if (k % 5 == 0 || k == reals) s += "\n";
-    }
-    if (intergraph) s += " 0.000000000E+00STEEL\n";
-    return s;
-}
 
 // Runs the program binary with ARGS in folder CWD, INPUT on its standard
 // input, under OPTIONS (by default: the child time limit).

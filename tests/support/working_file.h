@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -48,9 +49,12 @@ inline void open_new_working_file(const TempDir& dir, const std::string& name) {
 
 class WorkingFileTest : public ::testing::Test {
 protected:
+    // The session's terminal input TERMINAL, and its journal when JOURNAL.
+    explicit WorkingFileTest(std::string terminal = "", bool journal = false)
+        : terminal_(std::move(terminal)), journal_(journal) {}
     void SetUp() override {
         reset_all();
-        session = std::make_unique<CommandSession>("", false);
+        session = std::make_unique<CommandSession>(terminal_, journal_);
         ASSERT_NO_FATAL_FAILURE(start_data_store());
         ASSERT_NO_FATAL_FAILURE(open_new_working_file(dir, "W1"));
     }
@@ -65,6 +69,10 @@ protected:
     }
     TempDir dir;
     std::unique_ptr<CommandSession> session;
+
+private:
+    std::string terminal_;
+    bool journal_;
 };
 
 // Record NAME of WORDS put on the current output.

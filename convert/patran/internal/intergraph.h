@@ -29,6 +29,7 @@
 #include "convert/patran/internal/reader.h"
 #include "convert/patran/layout.h"
 #include "convert/patran/patran.h"
+#include "platform/recio.h"
 
 namespace brx::patran {
 
@@ -62,9 +63,14 @@ LibraryFile& library_file();
 // PAPIST on the library of the command.
 [[nodiscard]] int library_store(std::string_view name, std::string_view record, std::span<float> dims,
                                 std::span<float> props, bool flush);
-// The end of the command: a library written is flushed and put out, the
-// unit closed (a written one dropped when KEEP is false). 0, or the I/O
-// status of the failure (reported).
+// A library being written, complete: its last block put out and its unit
+// closed into OUTPUTS, to take its name with the neutral file. 0 (also when
+// no library is written), or the I/O status of the failure (reported; the
+// library dropped).
+[[nodiscard]] int library_into(recio::OutputSet& outputs);
+// The end of the command: a library written and not yet closed into a set
+// is flushed and put out, the unit closed (a written one dropped when KEEP
+// is false). 0, or the I/O status of the failure (reported).
 [[nodiscard]] int close_library(bool keep);
 
 // What the Intergraph packet readers need of the neutral file reader.
@@ -82,6 +88,13 @@ public:
     virtual int get(std::string_view name, int key, std::vector<float>& rec, int& nw) = 0;
     // The converter's error report; returns ST.
     virtual int fail(int st, std::string_view routine, std::string_view dtype) = 0;
+    // Whether V, a value of FIELD on data card CARD of the property packet,
+    // means what the field means (layout.h); when not, said naming the
+    // property and the field (as NAME, when given).
+    [[nodiscard]] virtual bool holds(layout::Field field, double v, int card, std::string_view name = {}) = 0;
+    // The same for the dimensions DIMS of section record RECORD given on
+    // data card CARD, and how they stand to each other.
+    [[nodiscard]] virtual bool section_holds(std::string_view record, std::span<const double> dims, int card) = 0;
     // The internal number of file element EXTERNAL, 0 when there is none.
     virtual int find_element(int external) = 0;
     // Whether file element EXTERNAL was met and left out.

@@ -206,6 +206,24 @@ std::string wide(long long v, int width);
 // field that is not a number (severity 2).
 void say_refused_reals(std::string_view card, int from, int count);
 
+// A value as a message shows it: the digits a 4-byte real holds, "1.5",
+// "-2.1E+11".
+std::string shown_value(double v);
+
+// A value outside its meaning (layout.h), said (severity 2): "ITEM NUMBER
+// (packet IT, line LINE):" (LINE 0: none named), then WHAT (the field and
+// its value, or the dimensions of a relation and theirs) and MUST, what it
+// must be, and THEN as a line of its own when given.
+void say_outside(std::string_view item, long long number, int it, long long line, std::string_view what,
+                 std::string_view must, std::string_view then = {});
+// What a WRITE says after a value of the working file that READ would refuse.
+inline constexpr std::string_view kNotReadBack = "a neutral file that holds it would not be read back";
+// Whether V, a value of FIELD of ITEM NUMBER a WRITE is to put in packet
+// IT, means what the field means (layout.h); when not, said (naming the
+// field as NAME, when given) with kNotReadBack.
+[[nodiscard]] bool write_meant(layout::Field field, double v, std::string_view item, int number, int it,
+                               std::string_view name = {});
+
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its
 // property number (geometry reference, 0 none), whether it is a bar, its

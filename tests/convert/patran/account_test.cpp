@@ -93,10 +93,7 @@ TEST_F(PatranAccount, MembersOfNamedComponentsAreCountedAsCarried) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->read, 3);
     EXPECT_EQ(w->carried, 3);
-    int cst = -1;
-    current_account().written(neutral_file_census(dir_.file("out.neu"), kPatranKind, cst));
-    EXPECT_EQ(cst, 0);
-    EXPECT_TRUE(current_account().mismatches().empty());
+    EXPECT_TRUE(current_account().mismatches().empty());  // the census rides the write
     EXPECT_EQ(close_account(true), AccountVerdict::kClean) << messages();
 }
 

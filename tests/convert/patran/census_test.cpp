@@ -1,6 +1,6 @@
 // The accounts of READ and WRITE PATRAN and INTERGRAPH against a count of
-// what each put in its output: the scanner of a written neutral file
-// counts packets by what they are; a READ's and a WRITE's carried figures
+// what each put in its output: the census a WRITE keeps as it puts each
+// card counts packets by what they are; a READ's and a WRITE's carried figures
 // equal the census of the superelement and of the file, for models of
 // every kind of item; named components go out and come back.
 #include <gtest/gtest.h>
@@ -15,6 +15,29 @@
 
 namespace brx::patran::test {
 namespace {
+
+// The census of neutral file TEXT as the writer's put routine keeps it: each
+// header card and each data card handed over as it would be put.
+OutputCensus census_of(const std::string& text, int kind) {
+    NeutralCensus census(kind);
+    std::size_t at = 0;
+    int cards = 0;  // data cards still due to the packet
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view card(text.data() + at, end - at);
+        at = end + 1;
+        if (cards > 0) {
+            census.card(card);
+            --cards;
+            continue;
+        }
+        layout::Header h;
+        EXPECT_TRUE(layout::read_header(card, h)) << card;
+        census.header(h);
+        cards = h.it() == layout::kLastPacketType ? 0 : std::max(h.kc(), 0);
+    }
+    return census.settle();
+}
 
 std::string i8(std::initializer_list<int> v) {
     std::string c;
@@ -32,18 +55,14 @@ protected:
         status = read_text(text, s);
         return current_account().verdict();
     }
-    // The current superelement written as KIND with its account, the file
-    // then counted and set against it; the account's verdict.
+    // The current superelement written as KIND with its account, the file's
+    // census set against it as the write ends; the account's verdict.
     AccountVerdict write_accounted(int kind, std::string& text, int& status) {
         census_lines(open_account(kind == kPatranKind ? "WRITE PATRAN" : "WRITE INTERGRAPH", kHarmless), kind, false);
         WriteSettings ws;
         ws.kind = kind;
         if (kind == kIntergraphKind) ws.point_mass_start = 0;
-        status = write_text(text, ws);
-        int cst = -1;
-        const OutputCensus c = neutral_file_census(dir_.file("out.neu"), kind, cst);
-        EXPECT_EQ(cst, 0);
-        current_account().written(c);
+        status = write_text(text, ws);  // the census rides the write: set against the account there
         return current_account().verdict();
     }
     std::string account_text() {
@@ -56,9 +75,8 @@ protected:
 // Packets by what they are: a PATRAN point mass (configuration 13) is an
 // element and a property of its own, packet 93 a line or a surface load
 // by its first column, the end packet its header alone; a packet the
-// writer never writes is a card no account carries. A file that ends
-// inside a packet cannot be counted.
-TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
+// writer never writes is a card no account carries.
+TEST_F(PatranCensus, TheCensusCountsPacketsByWhatTheyAre) {
     Neutral n;
     n.title("t").summary(2, 2).node(1, 0, 0, 0).node(2, 1, 0, 0);
     n.header(2, 1, 2, 2).card(element_card(2, 1, 7)).ints({1, 2, 0, 0});
@@ -67,17 +85,13 @@ TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
     n.header(4, 7, 1, 1, 2, 2, 1, 2).reals({0, 0.1});
     n.header(4, 8, 0, 1, 2, 2, 13, 3).reals({0, 8, 3});
     n.header(5, 3, 1, 4).reals({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
-    n.header(6, 1, 1, 2).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6});
+    n.header(6, 1, 1, 3).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6});
     n.header(7, 1, 1, 2).card(i8({0}) + "100000").reals({5});
     n.header(8, 1, 1, 2).card(i8({0}) + "100000").reals({0});
     n.header(11, 1, 1, 1, 1).reals({20});
     n.header(21, 1, 2, 2).card("ALL").ints({5, 1});
     n.header(47, 1, 0, 1).card("x");
-    const std::string text = n.end().text();
-    brx::test::write_file(dir_.file("p.neu"), text);
-    int st = -1;
-    const OutputCensus c = neutral_file_census(dir_.file("p.neu"), kPatranKind, st);
-    EXPECT_EQ(st, 0);
+    const OutputCensus c = census_of(n.end().text(), kPatranKind);
     struct Want {
         AccountKind kind;
         const char* label;
@@ -109,28 +123,19 @@ TEST_F(PatranCensus, TheScannerCountsPacketsByWhatTheyAre) {
     g.header(93, 1, 1, 3).card("000000").card("Y").reals({1, 1, 0, 0});
     g.header(93, 2, 1, 3).card("100000").card("LOC").reals({1, 1, 1, 1});
     g.header(92, 0, 1, 2).reals({1, 1, 1, 0, 0}).reals({0, 0, 0, 0});
-    brx::test::write_file(dir_.file("g.neu"), g.end().text());
-    const OutputCensus ci = neutral_file_census(dir_.file("g.neu"), kIntergraphKind, st);
-    EXPECT_EQ(st, 0);
+    const OutputCensus ci = census_of(g.end().text(), kIntergraphKind);
     EXPECT_EQ(ci.count(AccountKind::kLoads, "beam line loads (BELOAD1)"), 2);
     EXPECT_EQ(ci.count(AccountKind::kLoads, "surface loads (BEUSLO)"), 1);
     EXPECT_EQ(ci.count(AccountKind::kProperties, "node masses (BNMASS)"), 1);
-
-    // Cut inside the last packet before the end packet, and no file.
-    brx::test::write_file(dir_.file("cut.neu"), text.substr(0, text.find("\n 0.200000000E+02") + 1));
-    (void)neutral_file_census(dir_.file("cut.neu"), kPatranKind, st);
-    EXPECT_EQ(st, 1);
-    (void)neutral_file_census(dir_.file("none.neu"), kPatranKind, st);
-    EXPECT_EQ(st, 1);
 }
 
 // What the packets of a neutral file name, one small hand-made file a
-// reference kind, counted by the scanner: each reference that does not
+// reference kind, counted by the census: each reference that does not
 // resolve is an unresolved line of the census, named by its first item; a
-// file whose references all resolve has none. A model holding no material
-// or no property at all is not held against its elements (as the census of
-// the working file).
-TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
+// file whose references all resolve has none. A reference to a kind of
+// item the file holds none of names nothing: a bar naming a property in a
+// file of no property packet is unresolved too (before, it was passed).
+TEST_F(PatranCensus, TheCensusFindsEveryReferenceThatDoesNotResolve) {
     // Nodes 1-4; bar 1 of property 7, quadrilateral 2 of property 8;
     // material 1; property 7 a bar's, 8 a shell's, both of material 1; a
     // force on node 1 and a temperature of element 2; then MORE.
@@ -188,7 +193,9 @@ TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
          patran(bar(3, 9) + beam_property(9, 0)),
          {"properties, material references: names a material that was not written (the first: section 9 names "
           "material 0)"}},
-        {"a point mass's property holds its values itself", kPatranKind, patran(bar(3, 9) + beam_property(9, 0, 13)),
+        {"a point mass's property holds its values itself",
+         kPatranKind,
+         patran(bar(3, 9) + beam_property(9, 0, 13)),
          {}},
         {"a force on a node not written",
          kPatranKind,
@@ -204,7 +211,7 @@ TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
          {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
         {"a distributed load on an element not written",
          kPatranKind,
-         patran(Neutral().header(6, 6, 1, 2).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6}).text()),
+         patran(Neutral().header(6, 6, 1, 3).card("00111100011000000 0").reals({1, 2, 3, 4, 5, 6}).text()),
          {"loads, element references: names an element that was not written (the first: load 1 names element 6)"}},
         {"an element number written twice",
          kPatranKind,
@@ -220,6 +227,11 @@ TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
          {"elements, element numbers: has a number a 4-byte real does not hold exactly (the first: element "
           "16777217 lies outside 1 to 16777216)"}},
         {"the largest element number a 4-byte real holds", kPatranKind, patran(bar(16777216, 7)), {}},
+        {"a bar naming a property in a file of no property packet",
+         kIntergraphKind,
+         intergraph(bar(3, 9)),
+         {"elements, section references: names a section that was not written (the first: element 3 names "
+          "section 9)"}},
         {"Intergraph: a line load and a node mass on what was written",
          kIntergraphKind,
          intergraph(Neutral().header(93, 1, 1, 3).card("000000").card("X").reals({1, 1, 0, 0}).text() +
@@ -236,10 +248,7 @@ TEST_F(PatranCensus, TheScannerFindsEveryReferenceThatDoesNotResolve) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        brx::test::write_file(dir_.file("refs.neu"), c.text);
-        int st = -1;
-        const OutputCensus census = neutral_file_census(dir_.file("refs.neu"), c.kind, st);
-        EXPECT_EQ(st, 0);
+        const OutputCensus census = census_of(c.text, c.kind);
         std::vector<std::string> got;
         for (const OutputCensus::Unresolved& u : census.unresolved_references())
             got.push_back(std::string(account_kind_name(u.kind)) + ", " + u.label + ": " + u.reason + " (the first: " +
@@ -359,8 +368,9 @@ TEST_F(PatranCensus, AReadCountsItsOwnRecordsWhateverReadBefore) {
 // element naming a mass property no packet gives (its material). WRITE
 // (of what READ stored): a property naming a material of a kind no packet
 // 3 carries (an anisotropic one), an element naming a property of a kind no
-// Intergraph packet carries (a spring). A model without any material or
-// property is not held against them (as the census of the working file).
+// Intergraph packet carries (a spring), and an element naming a property
+// in a model of no property at all: a reference to a kind of item the
+// file holds none of names nothing (before, WRITE passed it).
 TEST_F(PatranCensus, ReferencesThatDoNotResolveAreLeftOut) {
     // Nodes 1-4 in a square; quadrilateral 1 of property 30, element 2 of
     // ELEMENT2, then the packets MORE and the end.
@@ -414,6 +424,8 @@ TEST_F(PatranCensus, ReferencesThatDoNotResolveAreLeftOut) {
          kIntergraphKind,
          {"elements, section references: names a section that was not written (the first: element 2 names "
           "section 2)"}},
+        // The READ wrote its element naming no section (no packet gives
+        // property 30), so there is none for the WRITE to miss.
         {"WRITE PATRAN: no material and no property at all", model(quad2, ""), kPatranKind, {}},
     };
     for (const Case& c : cases) {

@@ -79,13 +79,18 @@ TEST_F(PatranTest, AFileCutInsideItsLastCardIsNotReadAsWhole) {
     EXPECT_TRUE(records("GELMNT1").empty());
 
     // A last card without its end of line that holds all its fields is
-    // whole: the model is read, the displacement with it.
-    ASSERT_EQ(read_text(cut(whole, 0), s), 0) << messages();
+    // whole: not cut inside, but the file still lacks its end packet.
+    const std::size_t said_before = messages().size();
+    EXPECT_EQ(read_text(cut(whole, 0), s), status::kEndOfFile) << messages();
+    EXPECT_EQ(messages().find("ends inside a card", said_before), std::string::npos) << messages();
+    EXPECT_NE(messages().find("without packet 99", said_before), std::string::npos) << messages();
+    // With it the model is read, the displacement with it; so it is when
+    // the end packet is the line without its end of line.
+    ASSERT_EQ(read_text(whole + Neutral().end().text(), s), 0) << messages();
     EXPECT_EQ(records("GELMNT1").size(), 2u);
     const auto d = records("BNDISPL");
     ASSERT_EQ(d.size(), 1u);
     EXPECT_FLOAT_EQ(d[0][7], 1.23456789f);
-    // So is an end packet without its end of line.
     Neutral ended;
     ended.title("one node").summary(1, 0).node(1, 0, 0, 0);
     const std::string text = ended.text() + "99       0       0       1       0       0       0       0       0";
@@ -93,14 +98,16 @@ TEST_F(PatranTest, AFileCutInsideItsLastCardIsNotReadAsWhole) {
 }
 
 // A file cut between packets, at the end of a line, holds every card it
-// has whole; with no end packet and fewer nodes or elements than its
-// summary packet announces, it is cut short: the READ fails and the
-// working file keeps the model it held. With its end packet the summary's
-// counts are what the file holds: what it lacks is counted lost. Before,
-// each was read as a whole model of its first nodes and elements, exit 0.
+// has whole; without its end packet it is cut short, whatever it holds of
+// what its summary packet announces (a file cut among its loads holds every
+// node and element): the READ fails and the working file keeps the model it
+// held. With its end packet the summary's counts are what the file holds:
+// what it lacks is counted lost. Before, a file short of its summary's
+// counts was read as a whole model of its first nodes and elements, and one
+// cut after them (among its loads) with one star, both with exit 0.
 TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     const std::string whole = two_hexahedra();
-    ASSERT_EQ(read_text(whole), 0) << messages();
+    ASSERT_EQ(read_text(whole + Neutral().end().text()), 0) << messages();
     const auto before = records("GELMNT1");
     ASSERT_EQ(before.size(), 2u);
     const auto at = [&](std::string_view header) {
@@ -118,9 +125,9 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     node_short.title("t").summary(3, 1).node(1, 0, 0, 0).node(2, 1, 0, 0);
     node_short.header(2, 1, 2, 2).card(element_card(2, 1, 0, std::array<double, 3>{0, 1, 0})).ints({1, 2, 0, 0});
     // A frame of two nodes and one beam whose summary packet announces a
-    // material and a property: whole without its end packet when it holds
-    // them, cut when it ends before them. Before, the cut file was read as
-    // a beam without material or section, exit 0.
+    // material and a property: cut without its end packet, before them or
+    // after them. Before, the first was read as a beam without material or
+    // section and the second as whole, both with exit 0.
     Neutral frame;
     frame.title("t").header(26, 0, 0, 1, 2, 1, 1, 1).card("18-Oct-01   17:44:54         3.0");
     frame.node(1, 0, 0, 0).node(2, 1, 0, 0);
@@ -134,10 +141,10 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
     const Case cases[] = {
         {"before its first material packet", beam, status::kEndOfFile, 0},
         {"before its property packet", material, status::kEndOfFile, 0},
-        {"with its material and property but no end packet", frame.text(), 0, 0},
+        {"with its material and property but no end packet", frame.text(), status::kEndOfFile, 0},
         {"before the second element", whole.substr(0, at("\n 2       2       8") + 1), status::kEndOfFile, 0},
         {"among the nodes", whole.substr(0, at("\n 1       7       0") + 1), status::kEndOfFile, 0},
-        {"whole but for its end packet", whole, 0, 0},
+        {"whole but for its end packet, cut among its loads", whole, status::kEndOfFile, 0},
         {"a node short, with its end packet", node_short.end().text(), 0, 1},
         {"an element short, with its end packet",
          whole.substr(0, at("\n 2       2       8") + 1) + "99       0       0       1\n", 0, 1},
@@ -149,8 +156,9 @@ TEST_F(PatranTest, AFileCutBetweenPacketsIsNotReadAsWhole) {
         open_account("READ PATRAN", kHarmless);
         EXPECT_EQ(read_text(c.text), c.status) << messages().substr(said_before);
         const std::string m = messages().substr(said_before);
-        EXPECT_EQ(m.find("that its summary packet announces: the file is cut short.") != std::string::npos,
-                  c.status != 0)
+        EXPECT_EQ(
+            m.find("without it the file is cut short, and what follows the cut is not known.") != std::string::npos,
+            c.status != 0)
             << m;
         EXPECT_EQ(current_account().stopped_early(), c.status != 0);
         EXPECT_EQ(current_account().lost(), c.lost) << m;

@@ -238,7 +238,7 @@ TEST_F(IntergraphTest, ShapeWordsGiveTheirSectionRecords) {
         {"B", 0.1, 0.2, 0.01, 0, "GBOX", {9, 1, 0.2f, 0.01f, 0.01f, 0.01f, 0.1f, 1, 1}},
         {"NL", 0.1, 0.2, 0.01, 0.012f, "GLSEC", {9, 1, 0.2f, 0.1f, 0.01f, 0.012f, 1, 1, 0}},
         {"NORMAL C", 0.1, 0.2, 0.01, 0.012f, "GCHAN", {10, 1, 0.2f, 0.1f, 0.01f, 0.012f, 1, 1, 0, 1}},
-        {"I", 0.1, 0.2, 0.01, 0.012f, "GIORH", {10, 1, 0.2f, 0.1f, 0.01f, 0.012f, 0.01f, 0.012f, 1, 1}},
+        {"I", 0.01, 0.2, 0.1, 0.012f, "GIORH", {10, 1, 0.2f, 0.01f, 0.1f, 0.012f, 0.1f, 0.012f, 1, 1}},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -650,6 +650,14 @@ TEST_F(IntergraphWriteTest, LibraryRowsOfAWrittenSectionAreExact) {
 TEST_F(IntergraphWriteTest, WriteThenReadKeepsPropertiesSectionsAndMasses) {
     library(library_block({kIpe300}));
     Neutral n = model({1, 2, 3, 4});
+    // The materials the properties name: 95 reals, then the 96th and the name.
+    for (const int m : {5, 6}) {
+        std::vector<double> r(95, 0.0);
+        r[1] = 7850;
+        r[26] = 2.1e11;
+        r[29] = 0.3;
+        n.header(3, m, 1, 20).reals(r).card(r16({0}) + a16("STEEL" + std::to_string(m)));
+    }
     n.header(4, 1, 5, 1, 2, 0, 0, 0, 1).card(a16("lib", 32) + a16("IPE300"));
     n.header(4, 2, 5, 6, 2)
         .card(r16({0.01, 2e-5, 3e-5, 1e-7, 0}))
@@ -802,7 +810,7 @@ TEST_F(IntergraphWriteTest, LookupByGeometryNamesTheLibrarySection) {
     n.header(4, 1, 5, 5, 2, 0, 0, 0, 2).card(a16("") + a16("I") + r16({0.0071, 0.3, 0.15}));
     n.card(r16({0.0107, 0, 0, 0, 0}));
     for (int k = 0; k < 3; ++k) n.card(r16({0, 0, 0, 0, 0}));
-    n.header(4, 2, 5, 5, 2, 0, 0, 0, 2).card(a16("Y") + a16("I") + r16({0.2, 0.5, 0.01}));
+    n.header(4, 2, 5, 5, 2, 0, 0, 0, 2).card(a16("Y") + a16("I") + r16({0.01, 0.5, 0.2}));
     n.card(r16({0.02, 0, 0, 0, 0}));
     for (int k = 0; k < 3; ++k) n.card(r16({0, 0, 0, 0, 0}));
     ASSERT_EQ(read_text(n.end().text(), intergraph()), 0) << messages();

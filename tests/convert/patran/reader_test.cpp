@@ -300,8 +300,8 @@ TEST_F(PatranTest, BadInputLeavesTheWorkingFileAsItWas) {
         {"", status::kEndOfFile, "The neutral file holds no packet"},
         {"\n   \n\n", status::kEndOfFile, "The neutral file holds no packet"},
         {dup.text(), status::kInconsistent, "External node number        1 is defined twice"},
-        {ndf.text(), status::kInconsistent, "degrees of freedom, must be 1 to 6"},
-        {bigprop.text(), status::kReadError, "at most 1000 are read"},
+        {ndf.text(), status::kInconsistent, "number of degrees of freedom (NDF) 9 must be 1 to 6"},
+        {bigprop.text(), status::kInconsistent, "number of values (N4) 5000 must be at most 1000"},
         {"1x      1\n", status::kReadError, "Read error on PATRAN Neutral File"},
         {"00       0       0       0\n", status::kUnknownPacket, "Unknown datatype    0"},
     };
@@ -406,7 +406,7 @@ TEST_F(PatranTest, AFileOfHeadersOnlyIsRefusedAndKeepsTheModel) {
     const auto before = records("GNODE");
     ASSERT_EQ(before.size(), 6u);
     Neutral title, end, three;
-    title.title("only a title");
+    title.title("only a title").end();
     end.end();
     three.title("t").summary(0, 0).end();
     for (const std::string& text : {title.text(), end.text(), three.text()}) {
