@@ -326,9 +326,16 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
     if (w.before.empty() && w.position > 1) return;
     Book& b = book_of(owner);
     const bool mine = own(b, r, w.nref, w.refs, 0);
-    std::vector<float> now(w.before.begin(), w.before.end());
-    if (mine && !w.before.empty()) ledger_.record(b, r, w.name, w.before, word_number(w.before, 1), -1, true);
+    std::vector<float>& now = rewritten_;
+    now.assign(w.before.begin(), w.before.end());
     if (w.position >= 1) take_values(w, now, static_cast<std::size_t>(w.position - 1), keep);
+    // A record of the command's put again with the words the ledger keeps
+    // as they were (a reader setting a field to what it held) changes
+    // nothing in its book.
+    const long long was = word_number(w.before, 1);
+    if (mine && !w.before.empty() && was == w.length && std::equal(now.begin(), now.end(), w.before.begin(), w.before.end()))
+        return;
+    if (mine && !w.before.empty()) ledger_.record(b, r, w.name, w.before, was, -1, true);
     ledger_.record(b, r, w.name, now, w.length, 1, mine);
     if (!mine) static_cast<void>(own(b, r, w.nref, w.refs, 1));
 }

@@ -617,6 +617,7 @@ private:
     std::map<WrittenOwner, Book> books_;
     Open open_;
     const Role* open_role_ = nullptr;
+    std::vector<float> rewritten_;  // the words of a record put again, as they are now
     WrittenOwner last_owner_ = 0;  // the book found last
     Book* last_book_ = nullptr;
 };
