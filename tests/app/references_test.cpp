@@ -257,15 +257,6 @@ TEST(References, AKindTheFileHoldsNoneOfIsNamedInVain) {
     }
 }
 
-// A line of a formatted file: the name and number fields of the width.
-std::string number_line(std::string_view name, const std::vector<double>& v, int width) {
-    std::string line(8 + v.size() * static_cast<std::size_t>(width), ' ');
-    std::copy(name.begin(), name.end(), line.begin());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        seqif::put_number(line.data() + 8 + i * static_cast<std::size_t>(width), v[i], width);
-    return line + "\n";
-}
-
 // A group of 8-byte reals (a table definition of code 202, its records in
 // fields of 24 characters) holding a value no 4-byte real holds: read with
 // 0, its digits kept in the file written of it. Nothing of it is read back

@@ -14,6 +14,7 @@
 
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
+#include "tests/support/kif_lines.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
@@ -390,15 +391,6 @@ TEST(Merge, TwoLevelsWithOffsets) {
         EXPECT_EQ(ser[1].word(3), 0);                  // no case stays 0
         EXPECT_EQ(named(recs, "GELMNT1").size(), 2u);  // the model is not merged
     }
-}
-
-// A line of a formatted file: the name and number fields of the width.
-std::string number_line(std::string_view name, std::vector<double> v, int width) {
-    std::string line(8 + v.size() * static_cast<std::size_t>(width), ' ');
-    std::copy(name.begin(), name.end(), line.begin());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        seqif::put_number(line.data() + 8 + i * static_cast<std::size_t>(width), v[i], width);
-    return line + "\n";
 }
 
 // A file of double-precision displacements, as WRITE writes one (its table

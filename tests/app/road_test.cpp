@@ -12,6 +12,7 @@
 
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
+#include "tests/support/kif_lines.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
@@ -685,14 +686,6 @@ TEST(Road, FailedReadKeepsTheWorkingFile) {
                                   " WRITE KIF-FORMATTED ' ' kept ALL\n");
     EXPECT_EQ(after.exit_code, 0) << after.out;
     EXPECT_EQ(read_file(dir.file("kept.KIF")), good) << after.out;
-}
-
-// A line of a formatted file: the name and number fields of the width.
-std::string number_line(std::string_view name, std::vector<double> v, int width) {
-    std::string line(8 + v.size() * static_cast<std::size_t>(width), ' ');
-    std::copy(name.begin(), name.end(), line.begin());
-    for (std::size_t i = 0; i < v.size(); ++i) seqif::put_number(line.data() + 8 + i * static_cast<std::size_t>(width), v[i], width);
-    return line + "\n";
 }
 
 TEST(Road, DoublePrecisionGroupKeepsItsDigits) {

@@ -13,6 +13,7 @@
 
 #include "platform/recio.h"
 #include "resultdata/toolkit.h"
+#include "tests/support/kif_lines.h"
 #include "tests/support/test_support.h"
 
 namespace brx::test {
