@@ -2133,11 +2133,7 @@ Replaced say_replaced(const std::string& main, const std::string& inp, const std
         std::error_code ec;
         return !f.empty() && std::filesystem::is_regular_file(f, ec);
     };
-    for (const std::string& f : set) {
-        if (!is_file(f)) continue;
-        MSGPUT("WARNING: REPLACING " + f + " (KEPT AS .bak)");
-        MSGUSE(1);
-    }
+    for (const std::string& f : set) static_cast<void>(say_if_replacing_file(f));
     Replaced r;
     r.inp = inp;
     if (is_file(inp)) r.old_inp = load_lines_in(inp);
