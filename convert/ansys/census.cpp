@@ -128,15 +128,14 @@ void WriteCensus::component(int set, bool nodes, std::span<const int> entries) {
             named(RK::kSet, set, kind, put, m);
         }
     };
-    long long before = 0;  // the entry before, where a range begins
-    for (const int v : entries) {
-        if (v < 0 && before > 0) {
-            members(before + 1, -static_cast<long long>(v));
-            before = 0;
-        } else {
-            members(v, v);
-            before = v;
-        }
+    // An entry, and the rest of its range where a negative entry follows
+    // (the end, negated). A negative entry of its own names itself: no
+    // number is written as that, and the census finds it unresolved.
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const long long first = entries[k];
+        members(first, first);
+        if (first > 0 && k + 1 < entries.size() && entries[k + 1] < 0)
+            members(first + 1, -static_cast<long long>(entries[++k]));
     }
 }
 
