@@ -789,7 +789,9 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         long long count = 1;  // the records that named it, where counted
     };
     std::vector<std::map<int, Missing>> missing(ts.size());
-    for (const auto& [key, c] : b.channels) {
+    for (const auto& entry : b.channels) {
+        const auto& key = entry.first;  // plain names, not bindings: lambdas capture them
+        const auto& c = entry.second;
         const Target* t = target_of(names[static_cast<std::size_t>(key.first)], key.second);
         const auto ti = static_cast<std::size_t>(target_index(*t));
         if (t->dense) {
@@ -901,7 +903,9 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         return at->second;
     };
     std::map<std::pair<std::size_t, int>, int> codes_looked_up;
-    for (const auto& [g, m] : b.groups) {
+    for (const auto& entry : b.groups) {
+        const auto& g = entry.first;  // plain names, not bindings: lambdas capture them
+        const auto& m = entry.second;
         if (m.count.n <= 0 || g.kind == INT_MIN) continue;
         const int kind = g.kind >= 0 ? g.kind : case_kind(-g.kind);
         if (kind < 0) continue;  // the result case not there is a problem of its own

@@ -390,7 +390,9 @@ std::vector<ReferenceProblem> ReferenceLedger::problems() const {
         out.push_back({account_of(kind), name(kind) + " numbers", "has a number a 4-byte real does not hold exactly",
                        name(kind) + " " + std::to_string(number) + " lies outside 1 to " +
                            std::to_string(kLargestExactRecordNumber)});
-    for (const auto& [c, n] : s.named) {
+    for (const auto& entry : s.named) {
+        const auto& c = entry.first;  // plain names, not bindings: lambdas capture them
+        const auto& n = entry.second;
         const auto d = s.defined.find(c.kind);
         const std::string label = name(c.kind) + " references";
         const auto what = [&](long long number) {
