@@ -21,10 +21,11 @@
 //  - on X11 a window destroyed from outside is gone on the server before
 //    the program hears of it: the events still queued for it (a focus, a
 //    new size) may ask the server about it, and a request made for it
-//    meanwhile (a cursor set) fails. An error naming such a window, also
-//    one that comes after the window's end was taken, is the window's end,
-//    not the program's (GDK's handler would end the process), and a frame
-//    rectangle read then is not kept. Its widgets
+//    meanwhile (a cursor set, a paint and the pixmaps, GCs and pictures
+//    made on it) fails. An error naming such a resource, whenever it comes
+//    and whoever's error handler is installed then, is the window's end,
+//    not the program's (GDK's handler would end the process; x_gone.h),
+//    and a frame rectangle read then is not kept. Its widgets
 //    are destroyed as the server's word of its end comes, before GDK takes
 //    its window down (GTK's clean-up after that complains to GLib of the
 //    missing frame clock, and GDK of a window destroyed unexpectedly);
@@ -45,8 +46,7 @@
 //
 // The module keeps process-wide words of its own: whether GTK was
 // initialised (GTK cannot be initialised twice), whether Xlib reported the
-// display lost, GDK's error handler beneath its own and the X windows of the
-// program destroyed from outside (Xlib's handlers have no user data).
+// display lost (Xlib's handlers have no user data).
 #include <gtk/gtk.h>
 #include <setjmp.h>
 #ifdef GDK_WINDOWING_X11
@@ -64,11 +64,13 @@
 #include <list>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "graphics/window/window_backend.h"
+#ifdef GDK_WINDOWING_X11
+#include "x_gone.h"
+#endif
 
 namespace brx::graphics {
 namespace {
@@ -599,26 +601,6 @@ gboolean on_text_configure(GtkWidget* widget, GdkEventConfigure* c, gpointer dat
 void on_display_closed(GdkDisplay*, gboolean, gpointer data) { static_cast<GtkBackend*>(data)->mark_lost(); }
 
 #ifdef GDK_WINDOWING_X11
-XErrorHandler g_gdk_x_error = nullptr;  // GDK's handler, for every other error
-// The X windows of the program that were destroyed from outside (on_x_event):
-// an error of a request made for one before its end was taken comes after
-// GDK has let the window go. A few a session at most.
-std::set<XID> g_windows_gone;
-
-// Xlib's error handler (GDK's own stands in while GDK traps errors): a
-// request that named a window of the program that the server no longer
-// has (destroyed from outside, its end not yet taken) failed because the
-// window is gone, not because the program is wrong. Every other error goes
-// to GDK, which ends the process.
-int on_x_error(Display* display, XErrorEvent* error) {
-    const bool no_window = error->error_code == BadWindow || error->error_code == BadDrawable;
-    if (no_window &&
-        (g_windows_gone.count(error->resourceid) > 0 ||
-         gdk_x11_window_lookup_for_display(gdk_x11_lookup_xdisplay(display), error->resourceid) != nullptr))
-        return 0;
-    return g_gdk_x_error != nullptr ? g_gdk_x_error(display, error) : 0;
-}
-
 // Every X event passes here before GDK takes it. The end of a top-level
 // window of the program that nobody here destroyed: its widget is
 // destroyed now, while GDK still has the window (its destroy handler
@@ -631,14 +613,11 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
     // GDK's hidden leader of the program's windows (the client leader the
     // window manager groups them by) holds nothing and is never drawn in:
     // its end is nobody's business. GDK keeps it as it was, so what still
-    // names it is answered by the server's refusal, which on_x_error lets
-    // pass.
+    // names it is answered by the server's refusal, which is let pass
+    // (x_gone.h).
     GdkWindow* leader = gdk_display_get_default_group(display);
     if (leader != nullptr && GDK_WINDOW_XID(leader) == x->xdestroywindow.window) return GDK_FILTER_REMOVE;
     GdkWindow* window = gdk_x11_window_lookup_for_display(display, x->xdestroywindow.window);
-    // A window of the program that nobody here destroyed (GDK marks those
-    // it destroys itself): a late refusal that names it is let pass.
-    if (window != nullptr && !gdk_window_is_destroyed(window)) g_windows_gone.insert(x->xdestroywindow.window);
     if (window == nullptr || gdk_window_is_destroyed(window) || gdk_window_get_toplevel(window) != window ||
         GDK_WINDOW_XID(window) != x->xdestroywindow.window) {
         return GDK_FILTER_CONTINUE;
@@ -1269,7 +1248,7 @@ extern "C" __attribute__((visibility("default"))) brx::graphics::WindowBackend* 
         g_gtk_ready = true;
 #ifdef GDK_WINDOWING_X11
         if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
-            brx::graphics::g_gdk_x_error = XSetErrorHandler(brx::graphics::on_x_error);
+            brx::graphics::let_gone_resources_pass(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
             XSetIOErrorHandler(brx::graphics::on_x_io_error);
             XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), brx::graphics::on_x_io_exit,
                                    nullptr);
