@@ -377,6 +377,7 @@ private:
     int node_temperature_packets_ = 0, element_temperature_packets_ = 0;
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
+    std::vector<float> rewritten_;  // a record written over (property_fixup)
     // Distributed loads and the geometry they may be given on, kept until
     // the whole file is read.
     DistributedLoads loads_{s_, load_counts_, cut_, few_};
@@ -1926,7 +1927,8 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
         const int internal = el.internal;
         int nw = 0;
         if (const int ierr = get("GELREF1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELREF1");
-        std::vector<float> ref(got_.begin(), got_.begin() + std::max(nw, 13));
+        std::vector<float>& ref = rewritten_;
+        ref.assign(got_.begin(), got_.begin() + std::max(nw, 13));
         const int hinge_option = rnd(ref[10]);
         const std::array<int, 2> hinge_no = {nw > 13 ? rnd(ref[13]) : 0, nw > 14 ? rnd(ref[14]) : 0};
         ref[2] = static_cast<float>(material);

@@ -245,6 +245,53 @@ TEST_F(WrittenReferences, WhatTheCommandWroteIsCheckedAndOnlyThat) {
     EXPECT_EQ(input_file_info().number, 1);
 }
 
+// Records the command wrote over (PREM73, as a reader gives an element its
+// material once the property comes): what they name after counts, what
+// they named before no longer does, whichever words changed.
+TEST_F(WrittenReferences, RecordsWrittenOverNameWhatTheyHoldAfter) {
+    put("GNODE", {5, 1, 1, 6, 0});
+    put("MISOSEL", {5, 1, 2.1e11f, 0.3f, 7850});
+    save();
+    const auto replace = [](const std::string& name, int key, std::vector<float> words) {
+        const std::array<int, 1> ref = {key};
+        int maxnw = static_cast<int>(words.size()), ierr = -99;
+        PREM73(name, static_cast<int>(words.size()), ref, 1, 1, words, maxnw, ierr);
+        ASSERT_EQ(ierr, 0) << name;
+    };
+    // GELREF1 of element E with material M, and words 5 and 12 (a word of
+    // no reference, the eccentricity) as given. (An eccentricity, as a node,
+    // named once stays named: a set of bits keeps no count.)
+    const auto gelref = [](int e, int m, int w5 = 0, int ecc = 0) {
+        return std::vector<float>{13, float(e), float(m), 0, float(w5), 0, 0, 0, 0, 0, 0, float(ecc), 0};
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> first, after;  // GELREF1 of the case's element, then written over
+        std::vector<std::string> problems;
+    };
+    // Element E of case K: 10 + K.
+    const std::vector<Case> cases = {
+        {"a material not there mended", gelref(10, 9), gelref(10, 1), {}},
+        {"a material there changed to one not there", gelref(11, 1), gelref(11, 4), {"GELREF1 11 names material 4"}},
+        {"a word of no reference changed, the material not there kept", gelref(12, 4), gelref(12, 4, 7),
+         {"GELREF1 12 names material 4"}},
+        {"an eccentricity not there named afterwards", gelref(13, 1), gelref(13, 1, 0, 3),
+         {"GELREF1 13 names eccentricity 3"}},
+        {"the element's number changed", gelref(14, 4), gelref(15, 1), {"GELREF1 15 names element 15"}},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const auto e = static_cast<float>(10 + k);
+        begin_checked_command();
+        put("GELMNT1", {7, e, e, 15, 0, 1, 1});
+        put("GELREF1", c.first);
+        replace("GELREF1", static_cast<int>(e), c.after);
+        save();
+        EXPECT_EQ(problems(), c.problems);
+    }
+}
+
 TEST(ReferenceLedger, WhatIsWrittenAndWhatIsNamed) {
     struct Case {
         const char* what;
