@@ -209,10 +209,8 @@ namespace {
 // its references: true when one does not resolve (reported; the command's
 // changes are then refused, to be put back).
 [[nodiscard]] bool references_dangle(bool stopped) {
-    if (stopped || file_changes_failed() || file_changes_refused()) {
-        end_checked_command();  // what it wrote goes back: nothing to settle
-        return false;
-    }
+    // What it wrote goes back: nothing to settle.
+    if (stopped || file_changes_failed() || file_changes_refused()) return false;
     const std::vector<ReferenceProblem> problems = check_written_references();
     if (problems.empty()) return false;
     report_reference_problems(problems);
@@ -264,7 +262,7 @@ void end_command(CommandLoopState& s, const CommandMark& mark, bool check_refere
         failed && !stopped && !file_changes_failed() && !file_changes_refused() && file_changes_pending();
     if (own_failure) refuse_file_changes();
     const bool dangling = check_references && references_dangle(stopped);
-    if (!check_references) end_checked_command();
+    end_checked_command();  // the ledger of a command not checked, or not settled, ends unread
     // A command that refused its input has said so; its writes go back
     // without a word more when they can.
     const bool refused = !stopped && !file_changes_failed() && file_changes_refused();

@@ -363,17 +363,9 @@ double write_referring_model(Model& m) {
     int ref = 0, ierr = 0;
     CSEL73(ref, ierr);
     open_account("WRITE PATRAN", patran::kHarmless);
-    const auto cpu = [] {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        const auto secs = [](const timeval& t) {
-            return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-        };
-        return secs(u.ru_utime) + secs(u.ru_stime);
-    };
-    const double before = cpu();
+    const double before = bench::cpu_seconds();
     if (patran::PAPFEM(kOut, {}) != 0) std::abort();
-    const double seconds = cpu() - before;
+    const double seconds = bench::cpu_seconds() - before;
     if (!current_account().mismatches().empty() || current_account().lost() != 0) std::abort();
     (void)recio::close(kOut);
     return seconds;

@@ -336,17 +336,11 @@ struct Seconds {
     double wall = 1e30, cpu = 1e30;
 };
 
-double cpu_now() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 Seconds seconds_of(auto&& run) {
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = cpu_now();
+    const double c0 = bench::cpu_seconds();
     run();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpu_now() - c0};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), bench::cpu_seconds() - c0};
 }
 
 void keep_best(Seconds& best, const Seconds& s) {

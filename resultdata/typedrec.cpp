@@ -961,7 +961,7 @@ template <class T>
     PutWords w;
     w.name = p.name;
     w.nref = p.nref;
-    for (std::size_t k = 0; k < 3; ++k) w.refs[k] = static_cast<int>(std::clamp<Word>(r[k], -2147483647, 2147483647));
+    w.refs = rd::as_refs(r);
     w.record_type = p.type;
     put_values<T>(w, p.values.first(static_cast<std::size_t>(std::max(n, 0))));
     // The record is as long as its word 1 says (what a reader gets).
@@ -1273,7 +1273,7 @@ template <class T>
     PutWords w;
     w.name = p.name;
     w.nref = p.nref;
-    for (std::size_t k = 0; k < 3; ++k) w.refs[k] = static_cast<int>(std::clamp<Word>(refs[k], -2147483647, 2147483647));
+    w.refs = rd::as_refs(refs);
     w.record_type = p.type;
     w.position = position;
     put_values<T>(w, values);

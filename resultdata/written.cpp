@@ -11,57 +11,64 @@ namespace {
 
 WrittenLogState& log_state() { return result_data().written; }
 
-std::array<int, 3> as_refs(const std::array<Word, 3>& r) {
-    std::array<int, 3> out{};
-    for (std::size_t k = 0; k < 3; ++k) out[k] = static_cast<int>(std::clamp<Word>(r[k], -2147483647, 2147483647));
-    return out;
-}
 
 std::string_view without_blanks(std::string_view name) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
     return name;
 }
 
+// The owner of a record of directory entry J whose table is saved under
+// superelement SAVED_UNDER (0: not saved).
+WrittenOwner owner_of(Word j, Word saved_under) {
+    return saved_under > 0 ? static_cast<WrittenOwner>(saved_under) : -static_cast<WrittenOwner>(j);
+}
+
+// What is put on FILE into directory entry J is handed on.
+bool watched(Word file, Word j) { return rd::log_watches(file) && j >= 1 && j <= kMaxDataGroups; }
+
 }  // namespace
 
 namespace rd {
+
+std::array<int, 3> as_refs(const std::array<Word, 3>& r) {
+    std::array<int, 3> out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = static_cast<int>(std::clamp<Word>(r[k], -2147483647, 2147483647));
+    return out;
+}
 
 bool log_watches(Word file) {
     const WrittenLogState& s = log_state();
     return s.ledger != nullptr && file == s.file;
 }
 
-WrittenOwner owner_of(Word j, Word saved_under) {
-    return saved_under > 0 ? static_cast<WrittenOwner>(saved_under) : -static_cast<WrittenOwner>(j);
-}
 
 void note_put(Word file, Word j, Word saved_under, PutWords& words) {
-    if (!log_watches(file) || j < 1 || j > kMaxDataGroups) return;
+    if (!watched(file, j)) return;
     words.name = without_blanks(words.name);
     log_state().ledger->put(owner_of(j, saved_under), words);
 }
 
 void note_run(Word file, Word j, Word saved_under, std::string_view name, int record_type, std::span<const float> words,
               std::span<const std::uint32_t> at, int ref_word) {
-    if (!log_watches(file) || j < 1 || j > kMaxDataGroups || at.size() < 2) return;
+    if (!watched(file, j) || at.size() < 2) return;
     log_state().ledger->put_run(owner_of(j, saved_under), without_blanks(name), record_type, words, at, ref_word);
 }
 
 int words_wanted(Word file, Word j, Word saved_under, std::string_view name, int nref, const std::array<Word, 3>& refs,
                  int position) {
-    if (!log_watches(file) || j < 1 || j > kMaxDataGroups) return 0;
+    if (!watched(file, j)) return 0;
     return std::max(0, log_state().ledger->words_before(owner_of(j, saved_under), without_blanks(name), nref,
                                                         as_refs(refs), position));
 }
 
 void note_removed(Word file, Word j, Word saved_under, std::string_view name, int nref,
                   const std::array<Word, 3>& refs, std::span<const float> before) {
-    if (!log_watches(file) || j < 1 || j > kMaxDataGroups) return;
+    if (!watched(file, j)) return;
     log_state().ledger->removed(owner_of(j, saved_under), without_blanks(name), nref, as_refs(refs), before);
 }
 
 void note_table_saved(Word file, Word j, int iref) {
-    if (!log_watches(file) || j < 1 || j > kMaxDataGroups) return;
+    if (!watched(file, j)) return;
     log_state().ledger->saved(j, iref);
 }
 

@@ -120,8 +120,9 @@ OutputCensus FileLedger::census(CensusReferences references) const {
 // blank begins a record (its name in columns 1 to 8, then its words from
 // word 1 on, four a line); the lines after it that begin with a blank hold
 // its further words, or, for a text record, its text. The word count of a
-// record is the number of its words read plus one. The numbers of a record
-// are read only when a rule of its data type looks at them.
+// record is the number of its words read plus one. Every record's numbers
+// are read (as many as the ledger keeps): the ledger counts, defines and
+// names from them.
 OutputCensus formatted_unit_census(int unit, CensusRules rules, int& status, CensusReferences checked) {
     status = 0;
     FileLedger ledger(rules);

@@ -149,15 +149,6 @@ int nodes_of(int type) {
 
 namespace {
 
-constexpr std::string_view kStructure = "a material of structure";
-constexpr std::string_view kMass = "a mass";
-constexpr std::string_view kSpring = "a spring";
-constexpr std::string_view kDamper = "a damper";
-constexpr std::string_view kMatrix = "a matrix";
-constexpr std::string_view kBeam = "a beam section";
-constexpr std::string_view kPlate = "a thickness or plate";
-constexpr std::string_view kOtherSection = "a section of its own kind";
-
 struct Fit {
     bool material_needed;
     std::array<std::string_view, 2> materials;  // classes; both empty: any
@@ -902,7 +893,7 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         if (fresh) at->second = targets_at_hand.complex_flag(c);
         return at->second;
     };
-    std::map<std::pair<std::size_t, int>, int> codes_looked_up;
+    std::map<std::pair<int, int>, int> codes_looked_up;
     for (const auto& entry : b.groups) {
         const auto& g = entry.first;  // plain names, not bindings: lambdas capture them
         const auto& m = entry.second;
@@ -924,7 +915,7 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
                 codes = own->second;
                 break;
             }
-            const auto [it, fresh] = codes_looked_up.try_emplace({ti * 32 + d, g.definition}, -1);
+            const auto [it, fresh] = codes_looked_up.try_emplace({flat_definer(ti, d), g.definition}, -1);
             if (fresh) it->second = targets_at_hand.definition_codes(dt->definers[d].type, g.definition);
             codes = it->second;
         }

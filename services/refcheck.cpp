@@ -477,7 +477,6 @@ void begin_checked_command() {
 
 std::vector<ReferenceProblem> check_written_references() {
     std::shared_ptr<refs::WorkingLedger> ledger = std::move(services_state().ledger);
-    services_state().ledger.reset();
     if (!ledger) return {};
     std::vector<ReferenceProblem> out = ledger->settle_all();
     end_written_log();

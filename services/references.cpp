@@ -44,11 +44,6 @@ namespace {
 
 constexpr Definer kNodes[] = {{"GNODE", 3, ""}};
 constexpr Definer kElements[] = {{"GELMNT1", 3, ""}};
-constexpr std::string_view kStructure = "a material of structure";
-constexpr std::string_view kMass = "a mass";
-constexpr std::string_view kSpring = "a spring";
-constexpr std::string_view kDamper = "a damper";
-constexpr std::string_view kMatrix = "a matrix";
 constexpr Definer kMaterials[] = {
     {"MISOSEL", 2, kStructure}, {"MISOPL", 2, kStructure},  {"MISOHL", 2, kStructure},  {"MISOHNL", 2, kStructure},
     {"MISOEML", 2, kStructure}, {"MISOAL", 2, kStructure},  {"MORSMEL", 2, kStructure}, {"MORSSEL", 2, kStructure},
@@ -56,9 +51,6 @@ constexpr Definer kMaterials[] = {
     {"MAXDMP", 2, kDamper},     {"MGSPRNG", 2, kSpring},    {"MGDAMP", 2, kDamper},     {"MSHGLSP", 2, kSpring},
     {"MGLMASS", 2, kMass},      {"MGLDAMP", 2, kDamper},    {"MGMASS", 2, kMass},       {"AMATRIX", 2, kMatrix},
 };
-constexpr std::string_view kBeam = "a beam section";
-constexpr std::string_view kPlate = "a thickness or plate";
-constexpr std::string_view kOtherSection = "a section of its own kind";
 constexpr Definer kSections[] = {
     {"GELTH", 2, kPlate},    {"GBEAMG", 2, kBeam},   {"GIORH", 2, kBeam},   {"GUSYI", 2, kBeam},
     {"GCHAN", 2, kBeam},     {"GBOX", 2, kBeam},     {"GPIPE", 2, kBeam},   {"GBARM", 2, kBeam},

@@ -216,7 +216,7 @@ void NeutralCensus::define(ReferenceKind kind, Numbers& numbers, long long numbe
         return;
     }
     if (numbers.put(number)) return;
-    if (told_[{static_cast<int>(kind), number}]++ == 0) ledger_.defined(kind, number);
+    if (told_.insert({static_cast<int>(kind), number}).second) ledger_.defined(kind, number);
     ledger_.defined(kind, number);
 }
 

@@ -354,13 +354,6 @@ private:
         MSGPUT(line);
         return true;
     }
-    // Whether V, a value of FIELD of ITEM NUMBER that packet IT is to
-    // carry, means what the field means (layout.h): the READ refuses one
-    // that does not, so the WRITE says it and does not put it out.
-    static bool meant(layout::Field field, double v, std::string_view item, int number, int it,
-                      std::string_view name = {}) {
-        return write_meant(field, v, item, number, it, name);
-    }
     int refuse_unfit() {
         MSGPUT("Packet $$ : the value");
         MSGFIN(packet_);
@@ -1048,7 +1041,7 @@ int Writer::materials() {
         {
             using layout::Field;
             const auto is = [&](Field field, float value, std::string_view field_name) {
-                return meant(field, value, "Material", number, 3, field_name);
+                return write_meant(field, value, "Material", number, 3, field_name);
             };
             if (!is(Field::kYoungsModulus, buf_[2], "Young's modulus (value 27)") ||
                 !is(Field::kPoissonsRatio, buf_[3], "Poisson's ratio (value 30)") ||
@@ -1254,12 +1247,12 @@ bool Writer::property_meant(std::size_t kind, int number, const PropertyBase& pb
     using layout::Field;
     const std::vector<double>& v = pb.values;
     if (kind <= 3) return section_meant(kPropertyKinds[kind], number, std::span<const double>(v).subspan(2));
-    if (kind == kGelth) return meant(Field::kThickness, v[1], "Property", number, 4, "GELTH thickness");
+    if (kind == kGelth) return write_meant(Field::kThickness, v[1], "Property", number, 4, "GELTH thickness");
     if (kind != 4) return true;
-    return meant(Field::kArea, v[2], "Property", number, 4, "GBEAMG area") &&
-           meant(Field::kTorsion, v[3], "Property", number, 4, "GBEAMG torsion constant") &&
-           meant(Field::kInertia, v[4], "Property", number, 4, "GBEAMG moment of inertia") &&
-           meant(Field::kInertia, v[5], "Property", number, 4, "GBEAMG moment of inertia");
+    return write_meant(Field::kArea, v[2], "Property", number, 4, "GBEAMG area") &&
+           write_meant(Field::kTorsion, v[3], "Property", number, 4, "GBEAMG torsion constant") &&
+           write_meant(Field::kInertia, v[4], "Property", number, 4, "GBEAMG moment of inertia") &&
+           write_meant(Field::kInertia, v[5], "Property", number, 4, "GBEAMG moment of inertia");
 }
 
 // A spring, damper or mass on one node: 3 or 6 degrees of freedom, as a

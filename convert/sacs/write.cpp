@@ -115,10 +115,9 @@ void Writer::lines(std::string_view name, std::span<const double> v, bool pad) c
         ledger->written(name, v);
         return;
     }
-    std::array<double, 4> tail{};
-    std::vector<double> all(v.begin(), v.end());
-    all.insert(all.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(4 - v.size() % 4));
-    ledger->written(name, all);
+    padded_.assign(v.begin(), v.end());
+    padded_.resize(v.size() + 4 - v.size() % 4, 0.0);
+    ledger->written(name, padded_);
 }
 
 std::string Writer::checked(std::string field, double v) const {

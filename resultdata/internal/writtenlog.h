@@ -21,9 +21,8 @@ struct WrittenLogState {
 namespace rd {
 // Whether what is put on FILE is handed on (the log is on and watches it).
 bool log_watches(Word file);
-// The owner of a record of directory entry J whose table is saved under
-// superelement SAVED_UNDER (0: not saved).
-WrittenOwner owner_of(Word j, Word saved_under);
+// Reference values as the ledger takes them (beyond an int: the nearest).
+std::array<int, 3> as_refs(const std::array<Word, 3>& r);
 // A put that succeeded on FILE into entry J (see WrittenLedger::put); its
 // name is taken without blanks.
 void note_put(Word file, Word j, Word saved_under, PutWords& words);

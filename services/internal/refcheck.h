@@ -52,6 +52,16 @@ struct Definer {
     std::string_view cls;
 };
 
+// The classes of definers an element's kind is held against.
+inline constexpr std::string_view kStructure = "a material of structure";
+inline constexpr std::string_view kMass = "a mass";
+inline constexpr std::string_view kSpring = "a spring";
+inline constexpr std::string_view kDamper = "a damper";
+inline constexpr std::string_view kMatrix = "a matrix";
+inline constexpr std::string_view kBeam = "a beam section";
+inline constexpr std::string_view kPlate = "a thickness or plate";
+inline constexpr std::string_view kOtherSection = "a section of its own kind";
+
 // A kind of the interface data type table ("NODE", "MATE" ...) and what
 // defines its items. DENSE: its numbers run as densely as the records that
 // name them (nodes, elements, unit vectors of elements ...): a book keeps
@@ -488,10 +498,6 @@ public:
     void census(const Book& book, OutputCensus& out) const;
 
 private:
-    struct Flat {
-        int target;
-        int definer;  // within the target
-    };
     void define(Book& b, const Role& r, Words w, int sign);
     void name(Book& b, const Role& r, Words w, long long length, int sign);
     void name_element(Book& b, const Role& r, Words w, int sign);
@@ -533,7 +539,7 @@ namespace brx::refs {
 
 // The working file's data file.
 inline constexpr Word kWorkingFile = 1;
-// The longest record read back, and chain of records of one identification.
+// The longest record read back.
 inline constexpr int kLongestRecord = 1 << 24;
 
 // What the superelement selected on the current input (a data base)

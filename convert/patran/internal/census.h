@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +102,7 @@ private:
     std::map<int, long long> others_;  // packets of types the writer has no business writing
     Numbers nodes_, elements_;
     std::map<std::pair<long long, std::string_view>, long long> named_sections_;  // -> the first element
-    std::map<std::pair<int, long long>, int> told_;  // numbers put again, as the ledger was told them
+    std::set<std::pair<int, long long>> told_;  // numbers put again, as the ledger was told them
     ReferenceLedger ledger_;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "convert/sacs/internal/model.h"
 #include "services/census.h"
@@ -64,6 +65,7 @@ private:
     void lines(std::string_view name, std::span<const double> v, bool pad) const;
     std::string checked(std::string field, double v) const;
     mutable std::string line_;       // the line in the making
+    mutable std::vector<double> padded_;  // a record's numbers and the zeros of its last line, for the ledger
     mutable std::string bad_field_;  // a side field refused, waiting for its line
     mutable Refusal refusal_;
 };
