@@ -254,15 +254,17 @@ void Ledger::count_by(CensusRules rules) {
     // The roles stay by their ids (books index their records by them); the
     // census rules of each are found anew.
     rules_ = rules;
-    for (Role& r : roles_) {
-        r.rules.clear();
-        for (std::size_t k = 0; k < rules_.size(); ++k)
-            if (rules_[k].data_type == r.name) {
-                r.rules.push_back(static_cast<int>(k));
-                if (rules_[k].items != nullptr || rules_[k].distinct > 0) r.keep = std::max(r.keep, kRuleWords);
-            }
-        r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
-    }
+    for (Role& r : roles_) attach_rules(r);
+}
+
+void Ledger::attach_rules(Role& r) const {
+    r.rules.clear();
+    for (std::size_t k = 0; k < rules_.size(); ++k)
+        if (rules_[k].data_type == r.name) {
+            r.rules.push_back(static_cast<int>(k));
+            if (rules_[k].items != nullptr || rules_[k].distinct > 0) r.keep = std::max(r.keep, kRuleWords);
+        }
+    r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
 }
 
 namespace {
@@ -304,11 +306,6 @@ const Role& Ledger::role_found(std::string_view type) {
                 r.definers.push_back(flat_definer(t, d));
                 keep = std::max(keep, ts[t].definers[d].word);
             }
-    for (std::size_t k = 0; k < rules_.size(); ++k)
-        if (rules_[k].data_type == type) {
-            r.rules.push_back(static_cast<int>(k));
-            if (rules_[k].items != nullptr || rules_[k].distinct > 0) keep = std::max(keep, kRuleWords);
-        }
     r.text = text_type(type);
     if (r.text || type == "GELMNT1" || type == "GELREF1" || type == "RDPOINTS" || type == "HIERARCH")
         keep = kMostWords;
@@ -320,7 +317,7 @@ const Role& Ledger::role_found(std::string_view type) {
         for (const Field& f : n.fields) keep = f.layout == Layout::kWord ? std::max(keep, f.word) : kMostWords;
     }
     r.keep = keep;
-    r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
+    attach_rules(r);
     if (r.naming >= 0)
         for (const Field& f : names[static_cast<std::size_t>(r.naming)].fields) r.field_targets.push_back(target(f.kind));
     r.special = type == "GELMNT1"    ? Special::kElements
@@ -336,7 +333,8 @@ const Role& Ledger::role_found(std::string_view type) {
 
 // ---- A record into a book ---------------------------------------------------------------
 
-void Ledger::record(Book& b, const Role& r, std::string_view type, Words w, long long length, int sign, bool census) {
+void Ledger::record(Book& b, const Role& r, Words w, long long length, int sign, bool census) {
+    const std::string_view type = r.name;
     if (!r.watched) return;
     if (census && !r.rules.empty()) {
         b.counts.resize(rules_.size(), 0);

@@ -37,6 +37,21 @@ namespace refs {
 namespace {
 constexpr int kFirstRoom = 1028;
 constexpr int kRunRoom = 64;  // the words of a record a run of look-ups reads
+
+// Each record of data type TYPE in the superelement selected, its first
+// words (up to kFirstRoom) handed to STEP, until STEP answers false.
+template <class Step>
+void each_record(std::string_view type, Step step) {
+    if (SFIR73(type, 0) != 0) return;
+    std::vector<float> w(kFirstRoom, 0.0f);
+    for (;;) {
+        FixedText id(8, type);
+        int nw = 0, maxnw = kFirstRoom, ierr = 0;
+        GREC73(id, nw, w, maxnw, ierr);
+        if (ierr != 0 && ierr != rc::kLongerThanBuffer && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent) return;
+        if (!step(std::span<const float>(w.data(), static_cast<std::size_t>(std::clamp(nw, 0, kFirstRoom))))) return;
+    }
+}
 }  // namespace
 
 // ---- Look-ups in the working file ------------------------------------------------------
@@ -80,17 +95,12 @@ bool WorkingTargets::keyed_by(std::string_view type, int word, int& nref) {
 const std::unordered_set<int>& WorkingTargets::walked(const Definer& d) {
     const auto [it, fresh] = walked_.try_emplace(std::string(d.type));
     if (!fresh) return it->second;
-    if (SFIR73(d.type, 0) != 0) return it->second;
-    std::vector<float> w(kFirstRoom, 0.0f);
-    for (;;) {
-        FixedText id(8, d.type);
-        int nw = 0, maxnw = kFirstRoom, ierr = 0;
-        GREC73(id, nw, w, maxnw, ierr);
-        if (ierr != 0 && ierr != rc::kLongerThanBuffer && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent) break;
-        it->second.insert(word_number(std::span<const float>(w).first(static_cast<std::size_t>(std::clamp(nw, 0, kFirstRoom))),
-                                      d.word));
-    }
-    return it->second;
+    std::unordered_set<int>& numbers = it->second;
+    each_record(d.type, [&](std::span<const float> rec) {
+        numbers.insert(word_number(rec, d.word));
+        return true;
+    });
+    return numbers;
 }
 
 void WorkingTargets::present(std::string_view type, std::span<const int> numbers, std::uint32_t bit,
@@ -148,21 +158,16 @@ bool WorkingTargets::holds_any(const Target& t) {
 
 void WorkingTargets::find_namers(const Naming& n, int type, int field, const NumberSet& numbers,
                                  std::map<int, Namer>& out) {
-    if (SFIR73(n.type, 0) != 0) return;
-    std::vector<float> w(kFirstRoom, 0.0f);
     const auto fi = static_cast<std::size_t>(field);
     std::size_t left = numbers.size();
-    while (left > 0) {
-        FixedText id(8, n.type);
-        int nw = 0, maxnw = kFirstRoom, ierr = 0;
-        GREC73(id, nw, w, maxnw, ierr);
-        if (ierr != 0 && ierr != rc::kLongerThanBuffer && ierr != rc::kMoreSameIdent && ierr != rc::kLastSameIdent) break;
-        const std::span<const float> rec(w.data(), static_cast<std::size_t>(std::clamp(nw, 0, kFirstRoom)));
+    if (left == 0) return;
+    each_record(n.type, [&](std::span<const float> rec) {
         const Namer namer{type, word_number(rec, n.key_word), n.definition_word > 0 ? word_number(rec, 3) : 0};
         each_named(n, fi, rec, [&](int number) {
             if (numbers.contains(key_of(number)) && out.try_emplace(number, namer).second) --left;
         });
-    }
+        return left > 0;
+    });
 }
 
 int WorkingTargets::element_type(int number) {
@@ -252,7 +257,7 @@ void WorkingLedger::finish_open() {
     if (!open_.active) return;
     open_.active = false;
     Book& b = book_of(open_.owner);
-    ledger_.record(b, *open_role_, open_role_->name, open_.words, open_.length, 1, true);
+    ledger_.record(b, *open_role_, open_.words, open_.length, 1, true);
     static_cast<void>(own(b, *open_role_, open_.nref, open_.refs, 1));
 }
 
@@ -335,8 +340,8 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
     const long long was = word_number(w.before, 1);
     if (mine && !w.before.empty() && was == w.length && std::equal(now.begin(), now.end(), w.before.begin(), w.before.end()))
         return;
-    if (mine && !w.before.empty()) ledger_.record(b, r, w.name, w.before, was, -1, true);
-    ledger_.record(b, r, w.name, now, w.length, 1, mine);
+    if (mine && !w.before.empty()) ledger_.record(b, r, w.before, was, -1, true);
+    ledger_.record(b, r, now, w.length, 1, mine);
     if (!mine) static_cast<void>(own(b, r, w.nref, w.refs, 1));
 }
 
@@ -355,7 +360,7 @@ void WorkingLedger::put_run(WrittenOwner owner, std::string_view name, int recor
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const std::span<const float> rec = record(k);
         const int count = word_number(rec, 1);
-        ledger_.record(b, r, name, rec.first(std::min(rec.size(), keep)), count >= 1 ? count : static_cast<long long>(rec.size()),
+        ledger_.record(b, r, rec.first(std::min(rec.size(), keep)), count >= 1 ? count : static_cast<long long>(rec.size()),
                        1, true);
         refs[0] = word_number(rec, ref_word);
         static_cast<void>(own(b, r, 1, refs, 1));
@@ -378,7 +383,7 @@ void WorkingLedger::removed(WrittenOwner owner, std::string_view name, int nref,
     finish_open();
     Book& b = book_of(owner);
     if (!own(b, r, nref, refs, -1) || before.empty()) return;
-    ledger_.record(b, r, name, before, word_number(before, 1), -1, true);
+    ledger_.record(b, r, before, word_number(before, 1), -1, true);
 }
 
 void WorkingLedger::saved(Word j, int superelement) {

@@ -481,13 +481,12 @@ public:
     void set_namers_kept(bool on) { namers_kept_ = on; }
     const Role& role(std::string_view type);
 
-    // Record WORDS of TYPE (the first words of it, LENGTH words long) put
+    // Record WORDS of ROLE's data type (the first words of it, LENGTH words long) put
     // into BOOK (SIGN 1), or taken back (SIGN -1). CENSUS: it counts (a
     // record the command made, not one it wrote over).
-    void record(Book& book, const Role& role, std::string_view type, Words words, long long length, int sign,
-                bool census);
+    void record(Book& book, const Role& role, Words words, long long length, int sign, bool census);
     void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census) {
-        record(book, role(type), type, words, length, sign, census);
+        record(book, role(type), words, length, sign, census);
     }
     // Book FROM merged into INTO (FROM is left empty).
     void merge(Book& into, Book&& from);
@@ -504,6 +503,7 @@ private:
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
     void count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign);
     const Role& role_found(std::string_view type);  // by the table, made on first use
+    void attach_rules(Role& r) const;  // R's census rules, the words they see and whether it is watched
     int known_element_type(int element);
     int target_index(const Target& t) const;
 
