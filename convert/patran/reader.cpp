@@ -404,11 +404,7 @@ bool Reader::number_fits(int number, std::string_view what) {
 
 bool Reader::holds(layout::Field field, double v, int card, std::string_view item, long long number,
                    std::string_view name) {
-    if (layout::holds(field, v)) return true;
-    const layout::Meaning& m = layout::meaning(field);
-    say_outside(item, number, h_.it(), header_line_ + card,
-                std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must);
-    return false;
+    return value_meant(field, v, item, number, h_.it(), header_line_ + card, name);
 }
 
 // The line of data card K of a PATRAN packet of reals from value FIRST on:
@@ -416,31 +412,8 @@ bool Reader::holds(layout::Field field, double v, int card, std::string_view ite
 int value_card(int first, int k) { return 1 + (first + k - 2) / layout::kRealsPerCard; }
 
 bool Reader::section_holds(std::string_view record, std::span<const double> dims, int first, int pid, int card) {
-    const layout::SectionMeaning* m = layout::section_meaning(record);
-    if (m == nullptr) return true;
-    const int fault = layout::section_fault(*m, dims);
-    if (fault == 0) return true;
-    const auto dim = [&](int k) {
-        return static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
-    };
-    // A dimension by its name and, on PATRAN, its value number.
-    const auto named = [&](int k) {
-        std::string t(m->names[static_cast<std::size_t>(k - 1)]);
-        if (first > 0) t += " (value " + std::to_string(first + k - 1) + ")";
-        return t + " " + shown_value(dim(k));
-    };
-    const auto line = [&](int k) { return header_line_ + (first > 0 ? value_card(first, k) : card); };
-    if (fault < 100) {
-        say_outside("Property", pid, h_.it(), line(fault), std::string(record) + " " + named(fault),
-                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must);
-        return false;
-    }
-    const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
-    std::string what = std::string(record) + " " + named(r.a);
-    if (r.b > 0) what += ", " + named(r.b);
-    if (r.right > 0) what += ", " + named(r.right);
-    say_outside("Property", pid, h_.it(), line(std::max(r.a, r.right)), what + ":", r.says);
-    return false;
+    return section_meant(record, pid, h_.it(), dims, first,
+                         [&](int k) { return header_line_ + (first > 0 ? value_card(first, k) : card); });
 }
 
 // ---- cards ---------------------------------------------------------------------

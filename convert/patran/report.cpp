@@ -135,11 +135,36 @@ void say_outside(std::string_view item, long long number, int it, long long line
     MSGUSE(2);
 }
 
-bool write_meant(layout::Field field, double v, std::string_view item, int number, int it, std::string_view name) {
+bool value_meant(layout::Field field, double v, std::string_view item, long long number, int it, long long line,
+                 std::string_view name, std::string_view then) {
     if (layout::holds(field, v)) return true;
     const layout::Meaning& m = layout::meaning(field);
-    say_outside(item, number, it, 0, std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must,
-                kNotReadBack);
+    say_outside(item, number, it, line, std::string(name.empty() ? m.name : name) + " " + shown_value(v), m.must, then);
+    return false;
+}
+
+bool section_meant(std::string_view record, long long pid, int it, std::span<const double> dims, int first,
+                   const std::function<long long(int)>& line_of, std::string_view then) {
+    const layout::SectionMeaning* m = layout::section_meaning(record);
+    const int fault = m == nullptr ? 0 : layout::section_fault(*m, dims);
+    if (fault == 0) return true;
+    // A dimension by its name and, on PATRAN, its value number.
+    const auto named = [&](int k) {
+        const double v = static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
+        std::string t(m->names[static_cast<std::size_t>(k - 1)]);
+        if (first > 0) t += " (value " + std::to_string(first + k - 1) + ")";
+        return t + " " + shown_value(v);
+    };
+    if (fault < 100) {
+        say_outside("Property", pid, it, line_of(fault), std::string(record) + " " + named(fault),
+                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must, then);
+        return false;
+    }
+    const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
+    std::string what = std::string(record) + " " + named(r.a);
+    if (r.b > 0) what += ", " + named(r.b);
+    if (r.right > 0) what += ", " + named(r.right);
+    say_outside("Property", pid, it, line_of(std::max(r.a, r.right)), what + ":", r.says, then);
     return false;
 }
 

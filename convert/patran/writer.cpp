@@ -442,7 +442,6 @@ private:
     int own_numbers(bool elements, int start, int how_many, std::string_view routine);
     int extra_nodes();
     int property_base(std::size_t kind, int nw, PropertyBase& pb);
-    bool section_meant(std::string_view record, int number, std::span<const double> dims);
     bool property_meant(std::size_t kind, int number, const PropertyBase& pb);
     int one_node_matrix(std::size_t kind, int number, int nw, PropertyBase& pb);
     int property_packet(const Entry& en, std::size_t kind, int number, const PropertyBase& pb, bool& wrote);
@@ -1215,38 +1214,16 @@ int Writer::property_base(std::size_t kind, int nw, PropertyBase& pb) {
     return 0;
 }
 
-// Whether the dimensions DIMS of section record RECORD NUMBER mean what its
-// dimensions mean and stand to each other as they must (layout.h): the READ
-// refuses a section that does not, so the WRITE says it and does not put
-// it out.
-bool Writer::section_meant(std::string_view record, int number, std::span<const double> dims) {
-    const layout::SectionMeaning* m = layout::section_meaning(record);
-    const int fault = m == nullptr ? 0 : layout::section_fault(*m, dims);
-    if (fault == 0) return true;
-    const auto named = [&](int k) {
-        const double v = static_cast<std::size_t>(k - 1) < dims.size() ? dims[static_cast<std::size_t>(k - 1)] : 0.0;
-        return std::string(m->names[static_cast<std::size_t>(k - 1)]) + " " + shown_value(v);
-    };
-    if (fault < 100) {
-        say_outside("Property", number, 4, 0, std::string(record) + " " + named(fault),
-                    layout::meaning(m->dims[static_cast<std::size_t>(fault - 1)]).must, kNotReadBack);
-        return false;
-    }
-    const layout::SectionRelation& r = m->relations[static_cast<std::size_t>(fault - 101)];
-    std::string what = std::string(record) + " " + named(r.a);
-    if (r.b > 0) what += ", " + named(r.b);
-    if (r.right > 0) what += ", " + named(r.right);
-    say_outside("Property", number, 4, 0, what + ":", r.says, kNotReadBack);
-    return false;
-}
-
 // Whether the values of property record NUMBER of KIND, as its packet is to
 // carry them (PB), mean what they are (layout.h): a thickness, a general
 // beam's area, torsion constant and inertias, a section's dimensions.
 bool Writer::property_meant(std::size_t kind, int number, const PropertyBase& pb) {
     using layout::Field;
     const std::vector<double>& v = pb.values;
-    if (kind <= 3) return section_meant(kPropertyKinds[kind], number, std::span<const double>(v).subspan(2));
+    // A section the READ would refuse is said and not put out.
+    if (kind <= 3)
+        return section_meant(kPropertyKinds[kind], number, 4, std::span<const double>(v).subspan(2), 0,
+                             [](int) { return 0LL; }, kNotReadBack);
     if (kind == kGelth) return write_meant(Field::kThickness, v[1], "Property", number, 4, "GELTH thickness");
     if (kind != 4) return true;
     return write_meant(Field::kArea, v[2], "Property", number, 4, "GBEAMG area") &&

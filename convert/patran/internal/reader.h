@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -218,11 +219,23 @@ void say_outside(std::string_view item, long long number, int it, long long line
                  std::string_view must, std::string_view then = {});
 // What a WRITE says after a value of the working file that READ would refuse.
 inline constexpr std::string_view kNotReadBack = "a neutral file that holds it would not be read back";
-// Whether V, a value of FIELD of ITEM NUMBER a WRITE is to put in packet
-// IT, means what the field means (layout.h); when not, said (naming the
-// field as NAME, when given) with kNotReadBack.
-[[nodiscard]] bool write_meant(layout::Field field, double v, std::string_view item, int number, int it,
-                               std::string_view name = {});
+// Whether V, a value of FIELD of ITEM NUMBER of packet IT, means what the
+// field means (layout.h); when not, said on LINE (naming the field as NAME,
+// when given), THEN after it.
+[[nodiscard]] bool value_meant(layout::Field field, double v, std::string_view item, long long number, int it,
+                               long long line, std::string_view name = {}, std::string_view then = {});
+// The same for a value a WRITE is to put in packet IT: said with kNotReadBack.
+[[nodiscard]] inline bool write_meant(layout::Field field, double v, std::string_view item, int number, int it,
+                                      std::string_view name = {}) {
+    return value_meant(field, v, item, number, it, 0, name, kNotReadBack);
+}
+// Whether the dimensions DIMS of section record RECORD of property PID in
+// packet IT mean what they must and stand to each other as they must
+// (layout.h); when not, said on the line LINE_OF (K) gives of dimension K
+// (0: none), with the value numbers of PATRAN from FIRST on (0: none), THEN
+// after it.
+[[nodiscard]] bool section_meant(std::string_view record, long long pid, int it, std::span<const double> dims,
+                                 int first, const std::function<long long(int)>& line_of, std::string_view then = {});
 
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its
