@@ -263,7 +263,15 @@ std::string text(std::string_view field) {
     return t;
 }
 
-bool read_int(std::string_view text, int& value) { return plain_int(text, value) || read_int_general(text, value); }
+bool read_int(std::string_view text, int& value) {
+    // A field of one column (a flag, a digit of a code): a blank is 0, a
+    // digit its value, as the plain step takes them; anything else goes on.
+    if (text.size() == 1 && (text[0] == ' ' || digit(text[0]))) {
+        value = text[0] == ' ' ? 0 : text[0] - '0';
+        return true;
+    }
+    return plain_int(text, value) || read_int_general(text, value);
+}
 
 bool read_real(std::string_view text, double& value) {
     return e16_9(text, value) || plain_real(text, value) || read_real_general(text, value);

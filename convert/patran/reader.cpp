@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -213,8 +214,16 @@ private:
     // Whether V, a value of FIELD on data card CARD of the packet (1-based;
     // 0 the header), means what the field means (layout.h); when not, said,
     // naming ITEM and its NUMBER (and the field as NAME, when given).
-    [[nodiscard]] bool holds(layout::Field field, double v, int card, std::string_view item, long long number,
-                             std::string_view name = {});
+    [[nodiscard, gnu::always_inline]] bool holds(layout::Field field, double v, int card, std::string_view item,
+                                                 long long number, std::string_view name = {}) {
+        // The common case, a value within its range, is settled here,
+        // inline (FIELD is most often a constant: two comparisons); only a
+        // value outside it goes on to be said.
+        return layout::holds(field, v) || said_outside(field, v, card, item, number, name);
+    }
+    // The value V of FIELD outside its meaning said: false.
+    bool said_outside(layout::Field field, double v, int card, std::string_view item, long long number,
+                      std::string_view name);
     // Whether the dimensions DIMS of section record RECORD mean what its
     // dimensions mean and stand to each other as they must; when not, said
     // for property PID, the dimensions taken from value FIRST of the packet
@@ -402,8 +411,8 @@ bool Reader::number_fits(int number, std::string_view what) {
     return false;
 }
 
-bool Reader::holds(layout::Field field, double v, int card, std::string_view item, long long number,
-                   std::string_view name) {
+bool Reader::said_outside(layout::Field field, double v, int card, std::string_view item, long long number,
+                          std::string_view name) {
     return value_meant(field, v, item, number, h_.it(), header_line_ + card, name);
 }
 
@@ -1896,6 +1905,11 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
                            std::span<const double> hinges, int transformation) {
     if (pid == 0) return 0;
     const bool clears = bar_above_10 || shape >= 5;
+    // The type the property gives depends on the element only through its
+    // shape and node count, and the configuration it settles gives the
+    // same again: an element like the one before takes its type as it is.
+    const ElementTypeRow* last_row = nullptr;
+    int last_shape = 0, last_nodes = 0;
     const int st = elems_.each_with_property(pid, [&](const ElementList::Element& el) {
         const int internal = el.internal;
         int nw = 0;
@@ -1906,9 +1920,19 @@ int Reader::property_fixup(int pid, int material, int shape, int nodes, int& con
         const std::array<int, 2> hinge_no = {nw > 13 ? rnd(ref[13]) : 0, nw > 14 ? rnd(ref[14]) : 0};
         ref[2] = static_cast<float>(material);
         if ((shape == 2 && bar_above_10) || shape == 5 || shape == 7 || shape == 8) ref[9] = 0.0f;
-        if (const int rst = replace("GELREF1", internal, ref)) return rst;
-        const ElementTypeRow* row = property_type(pid, shape, nodes, config, el);
+        // A record the property changes no word of is left as it stands
+        // (the same words written again would only be taken back and given
+        // anew): the same bits, so a -0 is not taken for the 0 written.
+        const bool same = nw >= 13 && std::memcmp(ref.data(), got_.data(), ref.size() * sizeof(float)) == 0;
+        if (!same)
+            if (const int rst = replace("GELREF1", internal, ref)) return rst;
+        const ElementTypeRow* row = last_row != nullptr && el.shape == last_shape && el.nodes == last_nodes
+                                        ? last_row
+                                        : property_type(pid, shape, nodes, config, el);
         if (row == nullptr) return fail(status::kInconsistent, "PATELB");
+        last_row = row;
+        last_shape = el.shape;
+        last_nodes = el.nodes;
         if (shape < 3) {
             if (const int ierr = get("GELMNT1", internal, got_, nw); ierr != 0) return fail(ierr, "GRES73", "GELMNT1");
             if (row->type != rnd(got_[3])) {
