@@ -235,6 +235,11 @@ private:
         return put(name, std::span<const float>(values.begin(), values.size()));
     }
     int replace(std::string_view name, int key, std::span<const float> record);
+    // GELREF1 of element INTERNAL, VALUES its words after the length: held
+    // (held_refs_) until the file is read, then put with the rest
+    // (put_held_refs).
+    int put_element_ref(int internal, std::span<const float> values);
+    int put_held_refs();
     int get(std::string_view name, int key, std::vector<float>& rec, int& nw);
     int put_text(std::string_view name, int ref, std::string_view tname, std::span<const FixedText> lines);
 
@@ -387,6 +392,14 @@ private:
     std::vector<float> rec_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> got_ = std::vector<float>(kMaxRecordWords + 8, 0.0f);
     std::vector<float> rewritten_;  // a record written over (property_fixup)
+    // The elements' GELREF1 records while the file is read: a property
+    // packet sets an element's material and property reference where the
+    // record is held, and each is put once, at the end of the file, as it
+    // finally stands (rather than put, got back and written over). get and
+    // replace of a held record take it here.
+    HeldRecords held_refs_;
+    bool holding_refs_ = true;
+    static constexpr std::string_view kElementRef = "GELREF1";
     // Distributed loads and the geometry they may be given on, kept until
     // the whole file is read.
     DistributedLoads loads_{s_, load_counts_, cut_, few_};
@@ -553,6 +566,10 @@ int Reader::put(std::string_view name, std::span<const float> values) {
 }
 
 int Reader::replace(std::string_view name, int key, std::span<const float> record) {
+    if (holding_refs_ && name == kElementRef && held_refs_.holds(key - 1)) {
+        held_refs_.write_over(key - 1, record);
+        return 0;
+    }
     const std::array<int, 1> ref = {key};
     int maxnw = static_cast<int>(record.size()), ierr = 0;
     PREM73(name, static_cast<int>(record.size()), ref, 1, 1, record, maxnw, ierr);
@@ -560,12 +577,42 @@ int Reader::replace(std::string_view name, int key, std::span<const float> recor
 }
 
 int Reader::get(std::string_view name, int key, std::vector<float>& rec, int& nw) {
+    nw = 0;
+    if (holding_refs_ && name == kElementRef && held_refs_.holds(key - 1)) {
+        const std::span<const float> words = held_refs_.words(key - 1);
+        nw = static_cast<int>(words.size());
+        std::copy_n(words.begin(), std::min(words.size(), rec.size()), rec.begin());
+        return 0;
+    }
     const std::array<int, 1> ref = {key};
     int ierr = 0;
-    nw = 0;
     GRES73(name, nw, ref, 1, rec, static_cast<int>(rec.size()), ierr);
     if (ierr == 0 || ierr == rc::kMoreSameIdent || ierr == rc::kLastSameIdent) return 0;
     return ierr;
+}
+
+int Reader::put_element_ref(int internal, std::span<const float> values) {
+    // The first is put at once: the group takes its place among the
+    // others in the working file as it did. The rest are held in the order
+    // of the elements (held key INTERNAL - 1), so that they are put in it.
+    if (!holding_refs_ || internal < 2 || internal != held_refs_.count() + 2) return put(kElementRef, values);
+    rec_[0] = static_cast<float>(values.size() + 1);
+    std::copy(values.begin(), values.end(), rec_.begin() + 1);
+    held_refs_.hold(std::span<const float>(rec_.data(), values.size() + 1));
+    return 0;
+}
+
+int Reader::put_held_refs() {
+    if (!holding_refs_) return 0;
+    holding_refs_ = false;
+    for (int key = 1; key <= held_refs_.count(); ++key) {
+        const std::span<const float> words = held_refs_.words(key);
+        int maxnw = static_cast<int>(words.size()), ierr = 0;
+        PRES73(kElementRef, static_cast<int>(words.size()), words, maxnw, ierr);
+        if (!stored(ierr)) return fail(ierr, "PRES73", kElementRef);
+    }
+    held_refs_.clear();
+    return 0;
 }
 
 int Reader::put_text(std::string_view name, int ref, std::string_view tname, std::span<const FixedText> lines) {
@@ -1250,7 +1297,7 @@ int Reader::store_element(const ElementCard& el) {
                 r[k++] = static_cast<float>(u < 2 ? el.fixno[static_cast<std::size_t>(u)] : 0);
         if (el.eccref == -1)
             for (int u = 0; u < el.n; ++u) r[k++] = static_cast<float>(el.eccno[static_cast<std::size_t>(u)]);
-        if (const int st = put("GELREF1", std::span<const float>(r.data(), k))) return st;
+        if (const int st = put_element_ref(el.internal, std::span<const float>(r.data(), k))) return st;
     }
     if (el.config < 10 && el.transformation > 0)
         if (const int st = put("GUNIVEC", {static_cast<float>(el.transformation), el.unit[0], el.unit[1], el.unit[2]}))
@@ -3025,6 +3072,16 @@ int Reader::packet_intergraph() {
 int Reader::dispatch() {
     const int it = h_.it();
     const bool intergraph = s_.kind == kIntergraphKind;
+    // The elements' references are held (held_refs_) through the packets
+    // that take them by get and replace alone: nodes, elements, materials,
+    // PATRAN properties, frames, node loads, title and summary. Any other
+    // packet (the Intergraph packets read elements through the data store's
+    // own routines) finds them put first.
+    const bool keeps_refs_held =
+        it == 1 || it == 2 || it == 3 || (it == 4 && !intergraph) || it == 5 || it == 7 || it == 8 || it == 25 ||
+        it == 26;
+    if (!keeps_refs_held)
+        if (const int st = put_held_refs()) return st;
     switch (it) {
     case 1: return packet_node();
     case 2: return packet_element();
@@ -3501,6 +3558,9 @@ int Reader::end_processing() {
         }
         return frame_axes(frame, point, m);
     };
+    // The elements' references as they finally stand, before the loads
+    // look at them in the working file.
+    if (const int st = put_held_refs()) return st;
     if (const int st = loads_.convert(h_, elems_, axes)) return st;
     if (const int st = element_temperatures()) return st;
     if (const int st = node_transformations()) return st;

@@ -237,6 +237,55 @@ inline constexpr std::string_view kNotReadBack = "a neutral file that holds it w
 [[nodiscard]] bool section_meant(std::string_view record, long long pid, int it, std::span<const double> dims,
                                  int first, const std::function<long long(int)>& line_of, std::string_view then = {});
 
+// Records of one data group the reader holds instead of putting them at
+// once: record KEY (1, 2, 3 ... in the order they are given) with its words
+// as they would be put (word 0 its length). One written over while held is
+// changed where it is held, so that each is put once, as it finally stands,
+// rather than put and written over (each record written over is taken back
+// and given anew by the working file's reference account).
+class HeldRecords {
+public:
+    // The next record, key count() + 1.
+    void hold(std::span<const float> words) {
+        if (at_.empty()) at_.push_back(0);
+        words_.insert(words_.end(), words.begin(), words.end());
+        at_.push_back(words_.size());
+    }
+    int count() const { return at_.empty() ? 0 : static_cast<int>(at_.size()) - 1; }
+    bool holds(int key) const { return key >= 1 && key <= count(); }
+    // The words of record KEY (1..count()).
+    std::span<const float> words(int key) const {
+        if (!grown_.empty())
+            if (const auto it = grown_.find(key); it != grown_.end()) return it->second;
+        const auto k = static_cast<std::size_t>(key);
+        return std::span<const float>(words_).subspan(at_[k - 1], at_[k] - at_[k - 1]);
+    }
+    // Its words from the first on written over by WORDS, as the working
+    // file writes over a record: lengthened when they go beyond it.
+    void write_over(int key, std::span<const float> words) {
+        const std::span<const float> now = this->words(key);
+        if (words.size() <= now.size() && grown_.count(key) == 0) {
+            const auto from = static_cast<std::ptrdiff_t>(at_[static_cast<std::size_t>(key) - 1]);
+            std::copy(words.begin(), words.end(), words_.begin() + from);
+            return;
+        }
+        std::vector<float> grown(now.begin(), now.end());
+        if (grown.size() < words.size()) grown.resize(words.size());
+        std::copy(words.begin(), words.end(), grown.begin());
+        grown_[key] = std::move(grown);
+    }
+    void clear() {
+        words_ = {};
+        at_ = {};
+        grown_.clear();
+    }
+
+private:
+    std::vector<float> words_;
+    std::vector<std::size_t> at_;              // [key - 1]: where record KEY's words begin; [count()]: the end
+    std::map<int, std::vector<float>> grown_;  // records written over with more words than they had
+};
+
 // What the reader keeps of its elements for the packets that come after
 // them (properties, loads, temperatures): per element its file number, its
 // property number (geometry reference, 0 none), whether it is a bar, its
