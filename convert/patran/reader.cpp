@@ -397,7 +397,7 @@ private:
     // record is held, and each is put once, at the end of the file, as it
     // finally stands (rather than put, got back and written over). get and
     // replace of a held record take it here.
-    HeldRecords held_refs_;
+    HeldElementRefs held_refs_{2};
     bool holding_refs_ = true;
     static constexpr std::string_view kElementRef = "GELREF1";
     // Distributed loads and the geometry they may be given on, kept until
@@ -579,9 +579,7 @@ int Reader::replace(std::string_view name, int key, std::span<const float> recor
 int Reader::get(std::string_view name, int key, std::vector<float>& rec, int& nw) {
     nw = 0;
     if (holding_refs_ && name == kElementRef && held_refs_.holds(key - 1)) {
-        const std::span<const float> words = held_refs_.words(key - 1);
-        nw = static_cast<int>(words.size());
-        std::copy_n(words.begin(), std::min(words.size(), rec.size()), rec.begin());
+        nw = static_cast<int>(held_refs_.copy(key - 1, rec));
         return 0;
     }
     const std::array<int, 1> ref = {key};
@@ -606,9 +604,13 @@ int Reader::put_held_refs() {
     if (!holding_refs_) return 0;
     holding_refs_ = false;
     for (int key = 1; key <= held_refs_.count(); ++key) {
-        const std::span<const float> words = held_refs_.words(key);
-        int maxnw = static_cast<int>(words.size()), ierr = 0;
-        PRES73(kElementRef, static_cast<int>(words.size()), words, maxnw, ierr);
+        const std::size_t n = held_refs_.copy(key, rec_);
+        if (n > rec_.size()) {
+            rec_.resize(n);
+            static_cast<void>(held_refs_.copy(key, rec_));
+        }
+        int maxnw = static_cast<int>(n), ierr = 0;
+        PRES73(kElementRef, maxnw, std::span<const float>(rec_.data(), n), maxnw, ierr);
         if (!stored(ierr)) return fail(ierr, "PRES73", kElementRef);
     }
     held_refs_.clear();

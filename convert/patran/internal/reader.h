@@ -11,6 +11,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <functional>
@@ -237,53 +240,95 @@ inline constexpr std::string_view kNotReadBack = "a neutral file that holds it w
 [[nodiscard]] bool section_meant(std::string_view record, long long pid, int it, std::span<const double> dims,
                                  int first, const std::function<long long(int)>& line_of, std::string_view then = {});
 
-// Records of one data group the reader holds instead of putting them at
-// once: record KEY (1, 2, 3 ... in the order they are given) with its words
-// as they would be put (word 0 its length). One written over while held is
-// changed where it is held, so that each is put once, as it finally stands,
-// rather than put and written over (each record written over is taken back
-// and given anew by the working file's reference account).
-class HeldRecords {
+// The elements' GELREF1 records as the reader holds them instead of putting
+// them at once: record KEY (1, 2, 3 ... in the order they are given) with
+// its words as they would be put (word 0 its length). One written over
+// while held is changed where it is held, so that each is put once, as it
+// finally stands, rather than put and written over (each record written
+// over is taken back and given anew by the working file's reference
+// account).
+//
+// Most records are of the plain form: 13 words, word 1 the element's
+// number (the key plus FIRST), words 3 to 8 zero. Of those only words 2
+// and 9 to 12 (material, property, hinge, eccentricity and frame
+// references) are kept, 20 bytes an element; any other record is kept
+// whole.
+class HeldElementRefs {
 public:
+    static constexpr std::size_t kPlainWords = 13;
+
+    explicit HeldElementRefs(int first = 1) : first_(first) {}
     // The next record, key count() + 1.
     void hold(std::span<const float> words) {
-        if (at_.empty()) at_.push_back(0);
-        words_.insert(words_.end(), words.begin(), words.end());
-        at_.push_back(words_.size());
+        plain_.emplace_back();
+        keep(count(), words);
     }
-    int count() const { return at_.empty() ? 0 : static_cast<int>(at_.size()) - 1; }
+    int count() const { return static_cast<int>(plain_.size()); }
     bool holds(int key) const { return key >= 1 && key <= count(); }
-    // The words of record KEY (1..count()).
-    std::span<const float> words(int key) const {
-        if (!grown_.empty())
-            if (const auto it = grown_.find(key); it != grown_.end()) return it->second;
-        const auto k = static_cast<std::size_t>(key);
-        return std::span<const float>(words_).subspan(at_[k - 1], at_[k] - at_[k - 1]);
+    // The words of record KEY (1..count()) into OUT (as many as it has
+    // room for); its length.
+    std::size_t copy(int key, std::span<float> out) const {
+        if (!whole_.empty())
+            if (const auto it = whole_.find(key); it != whole_.end()) {
+                std::copy_n(it->second.begin(), std::min(it->second.size(), out.size()), out.begin());
+                return it->second.size();
+            }
+        std::array<float, kPlainWords> w{};
+        w[0] = static_cast<float>(kPlainWords);
+        w[1] = static_cast<float>(key + first_ - 1);
+        const Plain& p = plain_[static_cast<std::size_t>(key - 1)];
+        w[2] = p.w[0];
+        std::copy(p.w.begin() + 1, p.w.end(), w.begin() + 9);
+        std::copy_n(w.begin(), std::min(w.size(), out.size()), out.begin());
+        return w.size();
     }
     // Its words from the first on written over by WORDS, as the working
     // file writes over a record: lengthened when they go beyond it.
     void write_over(int key, std::span<const float> words) {
-        const std::span<const float> now = this->words(key);
-        if (words.size() <= now.size() && grown_.count(key) == 0) {
-            const auto from = static_cast<std::ptrdiff_t>(at_[static_cast<std::size_t>(key) - 1]);
-            std::copy(words.begin(), words.end(), words_.begin() + from);
-            return;
+        if (scratch_.size() < kPlainWords) scratch_.resize(kPlainWords);
+        std::size_t n = copy(key, scratch_);
+        if (n > scratch_.size()) {
+            scratch_.resize(n);
+            static_cast<void>(copy(key, scratch_));
         }
-        std::vector<float> grown(now.begin(), now.end());
-        if (grown.size() < words.size()) grown.resize(words.size());
-        std::copy(words.begin(), words.end(), grown.begin());
-        grown_[key] = std::move(grown);
+        n = std::max(n, words.size());
+        if (n > scratch_.size()) scratch_.resize(n);
+        std::copy(words.begin(), words.end(), scratch_.begin());
+        keep(key, std::span<const float>(scratch_.data(), n));
     }
     void clear() {
-        words_ = {};
-        at_ = {};
-        grown_.clear();
+        plain_ = {};
+        whole_.clear();
+        scratch_ = {};
     }
 
 private:
-    std::vector<float> words_;
-    std::vector<std::size_t> at_;              // [key - 1]: where record KEY's words begin; [count()]: the end
-    std::map<int, std::vector<float>> grown_;  // records written over with more words than they had
+    struct Plain {
+        std::array<float, 5> w{};  // words 2, 9, 10, 11 and 12
+    };
+    // Record KEY's words WORDS kept, plain when they are of the plain form.
+    void keep(int key, std::span<const float> words) {
+        const auto zero = [](float v) { return std::bit_cast<std::uint32_t>(v) == 0; };
+        const bool plain = words.size() == kPlainWords &&
+                           std::bit_cast<std::uint32_t>(words[0]) ==
+                               std::bit_cast<std::uint32_t>(static_cast<float>(kPlainWords)) &&
+                           std::bit_cast<std::uint32_t>(words[1]) ==
+                               std::bit_cast<std::uint32_t>(static_cast<float>(key + first_ - 1)) &&
+                           std::all_of(words.begin() + 3, words.begin() + 9, zero);
+        if (!plain) {
+            whole_[key].assign(words.begin(), words.end());
+            return;
+        }
+        if (!whole_.empty()) whole_.erase(key);
+        Plain& p = plain_[static_cast<std::size_t>(key - 1)];
+        p.w[0] = words[2];
+        std::copy(words.begin() + 9, words.end(), p.w.begin() + 1);
+    }
+
+    int first_ = 1;
+    std::vector<Plain> plain_;                 // [key - 1]
+    std::map<int, std::vector<float>> whole_;  // records not of the plain form
+    std::vector<float> scratch_;               // a record written over
 };
 
 // What the reader keeps of its elements for the packets that come after
