@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <functional>
@@ -249,10 +250,12 @@ inline constexpr std::string_view kNotReadBack = "a neutral file that holds it w
 // account).
 //
 // Most records are of the plain form: 13 words, word 1 the element's
-// number (the key plus FIRST), words 3 to 8 zero. Of those only words 2
+// number (the key plus FIRST - 1), words 3 to 8 zero. Of those only words 2
 // and 9 to 12 (material, property, hinge, eccentricity and frame
-// references) are kept, 20 bytes an element; any other record is kept
-// whole.
+// references) differ, and they are most often the same from one element to
+// the next: each record keeps the number of its words among the distinct
+// ones kept (4 bytes an element when they repeat), and any other record is
+// kept whole.
 class HeldElementRefs {
 public:
     static constexpr std::size_t kPlainWords = 13;
@@ -260,25 +263,26 @@ public:
     explicit HeldElementRefs(int first = 1) : first_(first) {}
     // The next record, key count() + 1.
     void hold(std::span<const float> words) {
-        plain_.emplace_back();
+        which_.push_back(kNone);
         keep(count(), words);
     }
-    int count() const { return static_cast<int>(plain_.size()); }
+    int count() const { return static_cast<int>(which_.size()); }
     bool holds(int key) const { return key >= 1 && key <= count(); }
     // The words of record KEY (1..count()) into OUT (as many as it has
     // room for); its length.
     std::size_t copy(int key, std::span<float> out) const {
-        if (!whole_.empty())
-            if (const auto it = whole_.find(key); it != whole_.end()) {
-                std::copy_n(it->second.begin(), std::min(it->second.size(), out.size()), out.begin());
-                return it->second.size();
-            }
+        const std::uint32_t k = which_[static_cast<std::size_t>(key - 1)];
+        if (k == kNone) {
+            const std::vector<float>& w = whole_.at(key);
+            std::copy_n(w.begin(), std::min(w.size(), out.size()), out.begin());
+            return w.size();
+        }
         std::array<float, kPlainWords> w{};
         w[0] = static_cast<float>(kPlainWords);
         w[1] = static_cast<float>(key + first_ - 1);
-        const Plain& p = plain_[static_cast<std::size_t>(key - 1)];
-        w[2] = p.w[0];
-        std::copy(p.w.begin() + 1, p.w.end(), w.begin() + 9);
+        const Varying& v = distinct_[k].words;
+        w[2] = v[0];
+        std::copy(v.begin() + 1, v.end(), w.begin() + 9);
         std::copy_n(w.begin(), std::min(w.size(), out.size()), out.begin());
         return w.size();
     }
@@ -297,36 +301,62 @@ public:
         keep(key, std::span<const float>(scratch_.data(), n));
     }
     void clear() {
-        plain_ = {};
+        which_ = {};
+        distinct_ = {};
         whole_.clear();
         scratch_ = {};
     }
 
 private:
-    struct Plain {
-        std::array<float, 5> w{};  // words 2, 9, 10, 11 and 12
+    using Varying = std::array<float, 5>;  // words 2, 9, 10, 11 and 12
+    struct Distinct {
+        Varying words{};
+        std::uint32_t users = 0;  // records that have them
     };
-    // Record KEY's words WORDS kept, plain when they are of the plain form.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;  // a record kept whole
+    static bool same(const Varying& a, const Varying& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+
+    // Record KEY's words WORDS kept, by their varying words when they are of
+    // the plain form. The varying words are shared with the record before
+    // it or the last kept when they are the same (to the bit); a record's
+    // own that no other has are written over in place.
     void keep(int key, std::span<const float> words) {
-        const auto zero = [](float v) { return std::bit_cast<std::uint32_t>(v) == 0; };
-        const bool plain = words.size() == kPlainWords &&
-                           std::bit_cast<std::uint32_t>(words[0]) ==
-                               std::bit_cast<std::uint32_t>(static_cast<float>(kPlainWords)) &&
-                           std::bit_cast<std::uint32_t>(words[1]) ==
-                               std::bit_cast<std::uint32_t>(static_cast<float>(key + first_ - 1)) &&
-                           std::all_of(words.begin() + 3, words.begin() + 9, zero);
+        const auto at = static_cast<std::size_t>(key - 1);
+        const std::uint32_t old = which_[at];
+        const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        const bool plain = words.size() == kPlainWords && bits(words[0]) == bits(static_cast<float>(kPlainWords)) &&
+                           bits(words[1]) == bits(static_cast<float>(key + first_ - 1)) &&
+                           std::all_of(words.begin() + 3, words.begin() + 9, [&](float v) { return bits(v) == 0; });
         if (!plain) {
             whole_[key].assign(words.begin(), words.end());
+            if (old != kNone) --distinct_[old].users;
+            which_[at] = kNone;
             return;
         }
-        if (!whole_.empty()) whole_.erase(key);
-        Plain& p = plain_[static_cast<std::size_t>(key - 1)];
-        p.w[0] = words[2];
-        std::copy(words.begin() + 9, words.end(), p.w.begin() + 1);
+        if (old == kNone && !whole_.empty()) whole_.erase(key);
+        Varying v{words[2]};
+        std::copy(words.begin() + 9, words.end(), v.begin() + 1);
+        if (old != kNone && same(distinct_[old].words, v)) return;
+        std::uint32_t k = kNone;
+        if (at > 0 && which_[at - 1] != kNone && same(distinct_[which_[at - 1]].words, v))
+            k = which_[at - 1];
+        else if (!distinct_.empty() && same(distinct_.back().words, v))
+            k = static_cast<std::uint32_t>(distinct_.size() - 1);
+        else if (old != kNone && distinct_[old].users == 1)
+            k = old;
+        else {
+            distinct_.push_back({v, 0});
+            k = static_cast<std::uint32_t>(distinct_.size() - 1);
+        }
+        distinct_[k].words = v;
+        if (old != kNone) --distinct_[old].users;
+        ++distinct_[k].users;
+        which_[at] = k;
     }
 
     int first_ = 1;
-    std::vector<Plain> plain_;                 // [key - 1]
+    std::vector<std::uint32_t> which_;         // [key - 1]: its varying words in distinct_, or kNone
+    std::vector<Distinct> distinct_;           // the varying words kept
     std::map<int, std::vector<float>> whole_;  // records not of the plain form
     std::vector<float> scratch_;               // a record written over
 };
