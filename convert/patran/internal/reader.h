@@ -286,9 +286,20 @@ public:
         std::copy_n(w.begin(), std::min(w.size(), out.size()), out.begin());
         return w.size();
     }
+    // The number of words of record KEY.
+    std::size_t length(int key) const {
+        const std::uint32_t k = which_[static_cast<std::size_t>(key - 1)];
+        return k == kNone ? whole_.at(key).size() : kPlainWords;
+    }
     // Its words from the first on written over by WORDS, as the working
     // file writes over a record: lengthened when they go beyond it.
     void write_over(int key, std::span<const float> words) {
+        // Words that cover the whole record are the record (the most common
+        // case: a record got, changed and written back).
+        if (words.size() >= length(key)) {
+            keep(key, words);
+            return;
+        }
         if (scratch_.size() < kPlainWords) scratch_.resize(kPlainWords);
         std::size_t n = copy(key, scratch_);
         if (n > scratch_.size()) {
