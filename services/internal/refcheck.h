@@ -501,6 +501,9 @@ private:
     void name(Book& b, const Role& r, Words w, long long length, int sign);
     void name_element(Book& b, const Role& r, Words w, int sign);
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
+    // NUMBER of dense target TI (of targets()) named by NAMER, the first
+    // time in its book: the naming record kept where none defined it yet.
+    void first_named(std::size_t ti, int number, Namer namer);
     void count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign);
     const Role& role_found(std::string_view type);  // by the table, made on first use
     void attach_rules(Role& r) const;  // R's census rules, the words they see and whether it is watched
@@ -513,8 +516,14 @@ private:
     std::map<std::string, int, std::less<>> role_ids_;
     std::deque<Role> roles_;  // by id (a deque: a role stays where it is)
     // The roles found last, by their names of at most 8 characters packed
-    // into a number (a put path alternates among a few types).
-    std::array<std::pair<std::uint64_t, const Role*>, 16> recent_roles_{};
+    // into a number and their lengths (a put path alternates among a few
+    // types).
+    struct RecentRole {
+        std::uint64_t packed = 0;
+        std::size_t size = 0;
+        const Role* role = nullptr;
+    };
+    std::array<RecentRole, 16> recent_roles_{};
     // Across the books: numbers of dense targets defined (a naming record
     // is kept for a number named that none defines yet), the naming
     // records so kept, the element types and result case kinds known.
@@ -624,8 +633,10 @@ private:
     Open open_;
     const Role* open_role_ = nullptr;
     std::vector<float> rewritten_;  // the words of a record put again, as they are now
-    WrittenOwner last_owner_ = 0;  // the book found last
-    Book* last_book_ = nullptr;
+    // The books found last, by their owners (the tables a command fills
+    // alternate); emptied when a book goes.
+    std::array<std::pair<WrittenOwner, Book*>, 16> recent_books_{};
+    void forget_recent_books() { recent_books_.fill({0, nullptr}); }
 };
 
 // The running command's ledger; nullptr when no checked command runs.
