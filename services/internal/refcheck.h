@@ -150,7 +150,9 @@ int nodes_of(int type);
 template <class F>
 void each_named(const Naming& n, std::size_t fi, std::span<const float> w, F&& f) {
     const Field& fd = n.fields[fi];
-    const int held = std::max(std::min(word_number(w, 1), static_cast<int>(w.size())), 0);
+    // The words the record holds, as its word 1 says (a field of one word
+    // does not ask).
+    const auto held_words = [&] { return std::max(std::min(word_number(w, 1), static_cast<int>(w.size())), 0); };
     const auto one = [&](int number) {
         if (!(number == 0 && fd.empty == Empty::kAllowed)) f(number);
     };
@@ -168,24 +170,24 @@ void each_named(const Naming& n, std::size_t fi, std::span<const float> w, F&& f
                 ++flagged;
                 before += k < fd.word ? 1 : 0;
             }
-        const int per_list = std::max(held - 13, 0) / flagged;
+        const int per_list = std::max(held_words() - 13, 0) / flagged;
         for (int k = 0; k < per_list; ++k) one(word_number(w, 14 + per_list * before + k));
         break;
     }
     case Layout::kNodes: {
         // The element's type says how many nodes follow; a type not known
         // leaves them unchecked (the type is no reference).
-        const int count = std::min(nodes_of(word_number(w, 4)), std::max(held - fd.word + 1, 0));
+        const int count = std::min(nodes_of(word_number(w, 4)), std::max(held_words() - fd.word + 1, 0));
         for (int k = 0; k < count; ++k) f(word_number(w, fd.word + k));
         break;
     }
     case Layout::kMembers:
         if (word_number(w, 4) != fd.when) break;
-        for (int k = fd.word; k <= held; ++k)
+        for (int k = fd.word, held = held_words(); k <= held; ++k)
             if (const int number = word_number(w, k); number != 0) f(number);
         break;
     case Layout::kContributions: {
-        const int count = std::max(word_number(w, 4), 0);
+        const int count = std::max(word_number(w, 4), 0), held = held_words();
         for (int k = 0; k < count && fd.word + 3 * k <= held; ++k) f(word_number(w, fd.word + 3 * k));
         break;
     }
