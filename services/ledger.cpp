@@ -530,18 +530,19 @@ void Ledger::record_change(Book& b, const Role& r, Words before, long long was, 
         return;
     }
     // An element's references written over (a reader giving its elements
-    // their material): a field of one word that names the same number,
-    // held against an element that names a section or not as before,
+    // their material): a field of one word that names the same number
     // stands as it is.
     const Naming& n = *r.naming_type;
-    const bool sized = word_number(before, 10) != 0;
+    // A field held against the element's kind stands only for the same
+    // element, naming a section or not as before.
+    const bool held_as_before = word_number(before, 2) == word_number(now, 2) &&
+                                (word_number(before, 10) != 0) == (word_number(now, 10) != 0);
     std::uint32_t skip = 0;
     for (std::size_t fi = 0; fi < n.fields.size() && fi < 32; ++fi) {
         const Field& f = n.fields[fi];
         const int a = word_number(before, f.word), z = word_number(now, f.word);
         const bool one_word = f.layout == Layout::kWord || (f.layout == Layout::kPerNode && a != -1 && z != -1);
-        if (one_word && a == z && (f.empty != Empty::kByElement || sized == (word_number(now, 10) != 0)))
-            skip |= 1U << fi;
+        if (one_word && a == z && (f.empty != Empty::kByElement || held_as_before)) skip |= 1U << fi;
     }
     name_element(b, r, before, -1, skip);
     name_element(b, r, now, 1, skip);
