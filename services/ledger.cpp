@@ -776,8 +776,8 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
     for (const auto& [key, c] : b.channels) {
         const Target* t = target_of(names[static_cast<std::size_t>(key.first)], key.second);
         const auto ti = static_cast<std::size_t>(target_index(*t));
-        c.dense.for_each([&](std::uint32_t k) {
-            if (number_of(k) > 0 && book_mask(ti, number_of(k)) == 0) wanted[ti].insert(k);
+        c.dense.for_each_not_in(sets[ti], [&](std::uint32_t k) {
+            if (number_of(k) > 0) wanted[ti].insert(k);
         });
         for (const auto& [n, count] : c.counted)
             if (n > 0 && book_mask(ti, n) == 0) wanted[ti].insert(key_of(n));
@@ -843,7 +843,7 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         const auto ti = static_cast<std::size_t>(target_index(*t));
         if (t->dense) {
             NumberSet unnamed;  // missing, and not yet named by a record found
-            c.dense.for_each([&](std::uint32_t k) {
+            c.dense.for_each_not_in(sets[ti], [&](std::uint32_t k) {
                 const int n = number_of(k);
                 if ((n > 0 && mask_of(ti, n) != 0) || missing[ti].count(n) != 0) return;
                 const auto it = namers_.find(namer_key(ti, n));
