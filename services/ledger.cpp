@@ -523,7 +523,32 @@ void Ledger::name(Book& b, const Role& r, Words w, long long length, int sign) {
     if (n.definition_word > 0) count_values(b, n, type, w, length, sign);
 }
 
-void Ledger::name_element(Book& b, const Role& r, Words w, int sign) {
+void Ledger::record_change(Book& b, const Role& r, Words before, long long was, Words now, long long length) {
+    if (r.special != Special::kElementReferences || !r.rules.empty() || !r.definers.empty() || r.text) {
+        record(b, r, before, was, -1, true);
+        record(b, r, now, length, 1, true);
+        return;
+    }
+    // An element's references written over (a reader giving its elements
+    // their material): a field of one word that names the same number
+    // stands as it is.
+    const Naming& n = *r.naming_type;
+    // A field held against the element's kind stands only for the same
+    // element, naming a section or not as before.
+    const bool held_as_before = word_number(before, 2) == word_number(now, 2) &&
+                                (word_number(before, 10) != 0) == (word_number(now, 10) != 0);
+    std::uint32_t skip = 0;
+    for (std::size_t fi = 0; fi < n.fields.size() && fi < 32; ++fi) {
+        const Field& f = n.fields[fi];
+        const int a = word_number(before, f.word), z = word_number(now, f.word);
+        const bool one_word = f.layout == Layout::kWord || (f.layout == Layout::kPerNode && a != -1 && z != -1);
+        if (one_word && a == z && (f.empty != Empty::kByElement || held_as_before)) skip |= 1U << fi;
+    }
+    name_element(b, r, before, -1, skip);
+    name_element(b, r, now, 1, skip);
+}
+
+void Ledger::name_element(Book& b, const Role& r, Words w, int sign, std::uint32_t skip) {
     const int type = r.naming;
     const Naming& n = *r.naming_type;
     const int element = word_number(w, 2);
@@ -553,7 +578,7 @@ void Ledger::name_element(Book& b, const Role& r, Words w, int sign) {
     for (std::size_t fi = 0; fi < n.fields.size(); ++fi) {
         const Field& f = n.fields[fi];
         const Target* t = r.field_targets[fi];
-        if (t == nullptr) continue;
+        if (t == nullptr || (fi < 32 && (skip >> fi & 1U) != 0)) continue;
         const auto named = [&](int number) {
             if (f.empty == Empty::kByElement)
                 fit(fi, *t, number);
@@ -751,8 +776,8 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
     for (const auto& [key, c] : b.channels) {
         const Target* t = target_of(names[static_cast<std::size_t>(key.first)], key.second);
         const auto ti = static_cast<std::size_t>(target_index(*t));
-        c.dense.for_each([&](std::uint32_t k) {
-            if (number_of(k) > 0 && book_mask(ti, number_of(k)) == 0) wanted[ti].insert(k);
+        c.dense.for_each_not_in(sets[ti], [&](std::uint32_t k) {
+            if (number_of(k) > 0) wanted[ti].insert(k);
         });
         for (const auto& [n, count] : c.counted)
             if (n > 0 && book_mask(ti, n) == 0) wanted[ti].insert(key_of(n));
@@ -818,7 +843,7 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         const auto ti = static_cast<std::size_t>(target_index(*t));
         if (t->dense) {
             NumberSet unnamed;  // missing, and not yet named by a record found
-            c.dense.for_each([&](std::uint32_t k) {
+            c.dense.for_each_not_in(sets[ti], [&](std::uint32_t k) {
                 const int n = number_of(k);
                 if ((n > 0 && mask_of(ti, n) != 0) || missing[ti].count(n) != 0) return;
                 const auto it = namers_.find(namer_key(ti, n));

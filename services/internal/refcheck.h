@@ -19,6 +19,7 @@
 //    by it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <compare>
@@ -260,6 +261,48 @@ public:
         }
     }
 
+    // F(n) for each number, ascending, that none of COVERS (null: none)
+    // holds; numbers not above 0 as numbers (keys 0 and from 2^31) are
+    // taken whatever the covers hold. Blocks of bits are taken 64 numbers
+    // at a time.
+    template <class F>
+    void for_each_not_in(std::span<const NumberSet* const> covers, F&& f) const {
+        std::vector<const Block*> over;
+        for (const Block& b : blocks_) {
+            const std::uint32_t base = b.high << 16;
+            over.clear();
+            if (b.high < 0x8000U)
+                for (const NumberSet* c : covers)
+                    if (const Block* cb = c != nullptr ? c->find(b.high) : nullptr; cb != nullptr) over.push_back(cb);
+            const auto covered = [&](std::uint32_t k) {
+                if (k == 0) return false;
+                for (const Block* cb : over)
+                    if (cb->bits.empty() ? std::binary_search(cb->low.begin(), cb->low.end(), static_cast<std::uint16_t>(k & 0xFFFF))
+                                         : (cb->bits[(k & 0xFFFF) >> 6] >> (k & 63) & 1U) != 0)
+                        return true;
+                return false;
+            };
+            if (b.bits.empty()) {
+                for (const std::uint16_t low : b.low)
+                    if (!covered(base | low)) f(base | low);
+                continue;
+            }
+            bool lists = false;
+            for (const Block* cb : over) lists = lists || cb->bits.empty();
+            for (std::size_t w = 0; w < b.bits.size(); ++w) {
+                std::uint64_t v = b.bits[w];
+                if (v == 0) continue;
+                if (!lists)
+                    for (const Block* cb : over) v &= ~cb->bits[w];
+                if (base == 0 && w == 0) v |= b.bits[0] & 1U;  // number 0
+                for (; v != 0; v &= v - 1) {
+                    const std::uint32_t k = base | static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(v)));
+                    if (!lists || !covered(k)) f(k);
+                }
+            }
+        }
+    }
+
 private:
     static constexpr std::size_t kListMost = 64;
     bool insert_found(std::uint32_t n);
@@ -490,6 +533,9 @@ public:
     void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census) {
         record(book, role(type), words, length, sign, census);
     }
+    // A record of the book written over: BEFORE (WAS words long) taken
+    // back, NOW (LENGTH words long) put.
+    void record_change(Book& book, const Role& role, Words before, long long was, Words now, long long length);
     // Book FROM merged into INTO (FROM is left empty).
     void merge(Book& into, Book&& from);
 
@@ -501,7 +547,8 @@ public:
 private:
     void define(Book& b, const Role& r, Words w, int sign);
     void name(Book& b, const Role& r, Words w, long long length, int sign);
-    void name_element(Book& b, const Role& r, Words w, int sign);
+    // SKIP: fields of GELREF1 passed over (bit k: field k).
+    void name_element(Book& b, const Role& r, Words w, int sign, std::uint32_t skip = 0);
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
     // NUMBER of dense target TI (of targets()) named by NAMER, the first
     // time in its book: the naming record kept where none defined it yet.
