@@ -17,6 +17,7 @@
 // a rewind, a close) the unit stands after the last line taken, as if it
 // had read the lines itself.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -107,9 +108,11 @@ private:
     Name named_line_{};  // the name of a line met where a continuation line was due
     // The first words of the record as read (before a conversion to single
     // precision), for the words that hold numbers: SEEN_ has bit k when
-    // word k came through put (else it stands in VALUES as read).
+    // word k came through put (else it stands in VALUES as read). Only a
+    // word of SEEN_ is looked at: READ_ is left unset (a reading call is
+    // made a record, and the words are many).
     static constexpr int kWordsSeen = 32;
-    std::array<double, kWordsSeen> read_{};
+    std::array<double, kWordsSeen> read_;
     std::uint32_t seen_ = 0;
     std::int64_t head_line_ = 0;  // the line of the record's header (formatted)
     double bad_value_ = 0;        // the value refused, and its word
@@ -290,8 +293,11 @@ private:
     // 0, or the failed read's status.
     [[nodiscard]] int numbers_held(std::uint32_t words, int nw, int first) {
         const int last = std::min({nw, cap_, kWordsSeen - 1});
-        for (int k = 1; k <= last; ++k) {
-            if (!(words >> k & 1)) continue;
+        if (last < 1) return 0;
+        // The words of WORDS from 1 to LAST, lowest first.
+        const std::uint32_t upto_last = (~std::uint32_t{0} >> (kWordsSeen - 1 - last)) & ~std::uint32_t{1};
+        for (std::uint32_t left = words & upto_last; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
             const double v = as_read(k);
             if (std::fabs(v) <= kLargestExactWhole) continue;
             bad_value_ = v;
@@ -317,9 +323,15 @@ private:
     }
 
     // The number of the line read last (the unit's own count, or the
-    // reading ahead's, which holds the unit).
+    // reading ahead's, which holds the unit). A unit the reading ahead of
+    // its slot holds stands at that one's point: asking the unit would let
+    // go of the hold, and the next read would take it again (a record whose
+    // header was read ahead by the one before it).
     std::int64_t line_read_last() const {
-        return from_ahead_ && ahead_ != nullptr ? ahead_->point().line_no : recio::line_number(unit_);
+        if (from_ahead_ && ahead_ != nullptr) return ahead_->point().line_no;
+        if (const LineAhead* held = ahead_slot_.lines.get(); held != nullptr && held->unit() == unit_ && held->held())
+            return held->point().line_no;
+        return recio::line_number(unit_);
     }
     // The record being read is a counted one, read whole.
     void counted_whole() {
