@@ -54,6 +54,20 @@ std::optional<std::size_t> kind_of(std::string_view name) {
     return std::nullopt;
 }
 
+// Whether records of NAME may name definitions: every user above is a
+// result record (RV...) or the point records. Most records of a file are
+// none, and are passed by at once.
+constexpr bool may_name_definitions(std::string_view name) { return name.starts_with("RV") || name == "RDPOINTS"; }
+constexpr bool users_as_said() {
+    for (std::size_t k = 0; k < kKinds.size(); ++k)
+        for (std::size_t u = 0; u < kKinds[k].users.size(); ++u)
+            if (!kKinds[k].users[u].empty() && !may_name_definitions(kKinds[k].users[u])) return false;
+    for (const std::string_view user : kPointUsers)
+        if (!may_name_definitions(user)) return false;
+    return true;
+}
+static_assert(users_as_said());
+
 bool names_points(std::string_view name) {
     return std::find(kPointUsers.begin(), kPointUsers.end(), name) != kPointUsers.end();
 }
@@ -154,6 +168,7 @@ int last_in_use(int top, int defined, const std::set<int>& named) {
 }  // namespace
 
 void DefinitionNumbers::renumber(std::string_view name, std::vector<double>& rec, int nw) const {
+    if (!may_name_definitions(name)) return;
     const auto set = [&](int word, const std::map<int, int>& m) {
         if (word > nw || static_cast<std::size_t>(word) > rec.size()) return;
         double& v = rec[static_cast<std::size_t>(word - 1)];
@@ -190,7 +205,7 @@ bool MergedDefinitions::take(std::string_view name, std::span<const double> rec,
 void MergedDefinitions::note_references(std::string_view name, std::span<const double> rec) {
     // The point records name coordinates only for the alternatives that
     // come (bring_across).
-    if (name == "RDPOINTS") return;
+    if (name == "RDPOINTS" || !may_name_definitions(name)) return;
     for (std::size_t k = 0; k < kKinds.size(); ++k)
         for (const std::string_view user : kKinds[k].users)
             if (user == name)
