@@ -1087,35 +1087,37 @@ bool special_name(const Name& nm) {
            named(n, "FORMAT");
 }
 
-// Whether the values V, words FIRST on, hold every word of NUMBERS (bit k
-// for word k) within what a 4-byte real holds exactly.
-bool numbers_fit(std::uint32_t numbers, int first, std::span<const double> v) {
-    for (std::size_t j = 0; j < v.size(); ++j) {
-        const int k = first + static_cast<int>(j);
-        if (k < 32 && (numbers >> k & 1) && !(std::fabs(v[j]) <= kLargestExactWhole)) return false;
-    }
-    return true;
+// The words of NUMBERS (bit k for word k) among the four from word FIRST
+// on, as bits 0 to 3.
+std::uint32_t numbers_from(std::uint32_t numbers, int first) {
+    return first >= 1 && first < 32 ? numbers >> first & 0xFu : 0;
+}
+
+// V as the reader puts it into a word of single precision (OUT); false
+// when it refuses it: out of that range, or, in a word that holds a number
+// (NUMBER), beyond what a 4-byte real holds exactly.
+bool single_word(double v, bool number, float& out) {
+    return read_single(v, out) == 0 && !(number && !(std::fabs(v) <= kLargestExactWhole));
 }
 
 // Four header values, words FIRST to FIRST + 3, as the reader puts them into
 // words of single precision; false for one it refuses.
 bool single_values(const std::array<double, 4>& v, std::uint32_t numbers, int first, std::array<float, 4>& out) {
+    const std::uint32_t here = numbers_from(numbers, first);
     for (std::size_t j = 0; j < 4; ++j)
-        if (read_single(v[j], out[j]) != 0) return false;
-    return numbers_fit(numbers, first, v);
+        if (!single_word(v[j], (here >> j & 1) != 0, out[j])) return false;
+    return true;
 }
 
 // The first N values of line F, words FIRST on, appended to WORDS as the
 // reader puts them into words of single precision; false at one it refuses
 // (the caller drops what was appended).
 bool append_singles(const NumberLine& f, int n, std::uint32_t numbers, int first, std::vector<float>& words) {
-    if (!numbers_fit(numbers, first, std::span<const double>(f.v.data(), static_cast<std::size_t>(std::min(n, 4)))))
-        return false;
-    for (int j = 0; j < n; ++j) {
-        float x = 0;
-        if (read_single(f.v[static_cast<std::size_t>(j)], x) != 0) return false;
-        words.push_back(x);
-    }
+    const std::uint32_t here = numbers_from(numbers, first);
+    const std::size_t base = words.size();
+    words.resize(base + static_cast<std::size_t>(n));
+    for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j)
+        if (!single_word(f.v[j], (here >> j & 1) != 0, words[base + j])) return false;
     return true;
 }
 
