@@ -1114,10 +1114,11 @@ bool single_values(const std::array<double, 4>& v, std::uint32_t numbers, int fi
 // (the caller drops what was appended).
 bool append_singles(const NumberLine& f, int n, std::uint32_t numbers, int first, std::vector<float>& words) {
     const std::uint32_t here = numbers_from(numbers, first);
-    const std::size_t base = words.size();
-    words.resize(base + static_cast<std::size_t>(n));
-    for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j)
-        if (!single_word(f.v[j], (here >> j & 1) != 0, words[base + j])) return false;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+        float x = 0;
+        if (!single_word(f.v[j], (here >> j & 1) != 0, x)) return false;
+        words.push_back(x);
+    }
     return true;
 }
 
