@@ -12,6 +12,7 @@
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -49,17 +50,11 @@ constexpr std::size_t kCoordinates = 0;  // the kind the point records name
 constexpr std::array<std::string_view, 4> kPointUsers = {"RVSTRESS", "RVSTRAIN", "RVFORCES", "RVELNFOR"};
 constexpr int kAlternativeWord = 4;
 
-// A record's name as one number (its 8 characters, blank-padded; 0 for a
-// longer one): the names above are looked for by it, as every record of a
+// A record's name as one number (name_key; 0 for a name longer than 8
+// characters): the names above are looked for by it, as every record of a
 // merged file asks for them. Each of those names has 8 characters, so that
 // the same number is the same name.
-constexpr std::uint64_t name_key(std::string_view name) {
-    if (name.size() > 8) return 0;
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : std::uint64_t{' '});
-    return key;
-}
+constexpr std::uint64_t record_key(std::string_view name) { return name.size() > 8 ? 0 : name_key(name); }
 
 // A data type whose records name definitions of kind KIND (the users above,
 // in their order).
@@ -83,7 +78,7 @@ constexpr auto kUses = [] {
             const std::string_view user(kKinds[k].users[u].data(), kKinds[k].users[u].size());
             if (user.empty()) continue;
             if (user.size() != 8) throw "a user's name of other than 8 characters";
-            out[n++] = {name_key(user), k};
+            out[n++] = {record_key(user), k};
         }
     return out;
 }();
@@ -91,7 +86,7 @@ constexpr auto kPointUserKeys = [] {
     std::array<std::uint64_t, kPointUsers.size()> out{};
     for (std::size_t u = 0; u < kPointUsers.size(); ++u) {
         if (kPointUsers[u].size() != 8) throw "a user's name of other than 8 characters";
-        out[u] = name_key(kPointUsers[u]);
+        out[u] = record_key(kPointUsers[u]);
     }
     return out;
 }();
@@ -208,7 +203,7 @@ void DefinitionNumbers::renumber(std::string_view name, std::vector<double>& rec
         double& v = rec[static_cast<std::size_t>(word - 1)];
         if (const int n = whole(v); n >= 1) v = mapped(m, n);
     };
-    const std::uint64_t key = name_key(name);
+    const std::uint64_t key = record_key(name);
     for (const Use& u : kUses)
         if (u.user == key) set(kKinds[u.kind].word, number[u.kind]);
     if (names_points(key)) set(kAlternativeWord, alternative);
@@ -243,7 +238,7 @@ void MergedDefinitions::note_references(std::string_view name, std::span<const d
     // The point records name coordinates only for the alternatives that
     // come (bring_across).
     if (name == "RDPOINTS") return;
-    const std::uint64_t key = name_key(name);
+    const std::uint64_t key = record_key(name);
     for (const Use& u : kUses)
         if (u.user == key)
             if (const int n = number_at(rec, kKinds[u.kind].word); n >= 1) named_[u.kind].insert(n);

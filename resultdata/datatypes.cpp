@@ -254,13 +254,6 @@ constexpr std::uint32_t field_words(const InterfaceDataType& t) {
     return m;
 }
 
-constexpr std::uint64_t name_key(std::string_view name) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : std::uint64_t{' '});
-    return key;
-}
-
 // A power of two, past twice the data types: a name's slot, or the first
 // empty one after it, is found in a step or two.
 constexpr std::size_t kNumberSlots = 512;
