@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -268,8 +269,16 @@ void Ledger::attach_rules(Role& r) const {
 }
 
 namespace {
-// A data type's name of 1 to 8 characters as a number (none: 0).
+// A data type's name of 1 to 8 characters as a number, unique among names
+// of its length (none: 0): of 4 or more, its first four characters and its
+// last four.
 std::uint64_t packed_name(std::string_view type) {
+    if (type.size() >= 4 && type.size() <= 8) {
+        std::uint32_t first = 0, last = 0;
+        std::memcpy(&first, type.data(), 4);
+        std::memcpy(&last, type.data() + type.size() - 4, 4);
+        return first | std::uint64_t{last} << 32;
+    }
     std::uint64_t k = 0;
     if (type.empty() || type.size() > sizeof k) return 0;
     for (std::size_t i = 0; i < type.size(); ++i) k |= std::uint64_t{static_cast<unsigned char>(type[i])} << (8 * i);
@@ -279,10 +288,10 @@ std::uint64_t packed_name(std::string_view type) {
 
 const Role& Ledger::role(std::string_view type) {
     const std::uint64_t packed = packed_name(type);
-    auto& recent = recent_roles_[static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 60)];
-    if (packed != 0 && recent.first == packed) return *recent.second;
+    RecentRole& recent = recent_roles_[static_cast<std::size_t>(((packed + type.size()) * 0x9E3779B97F4A7C15ULL) >> 60)];
+    if (packed != 0 && recent.packed == packed && recent.size == type.size()) return *recent.role;
     const Role& found = role_found(type);
-    if (packed != 0) recent = {packed, &found};
+    if (packed != 0) recent = {packed, type.size(), &found};
     return found;
 }
 
@@ -458,14 +467,17 @@ int Ledger::known_element_type(int element) {
 
 int Ledger::target_index(const Target& t) const { return static_cast<int>(&t - targets().data()); }
 
+void Ledger::first_named(std::size_t ti, int number, Namer namer) {
+    if (!namers_kept_) return;
+    if (defined_anywhere_.empty()) defined_anywhere_.resize(targets().size());
+    if (!defined_anywhere_[ti].contains(key_of(number))) namers_.try_emplace(namer_key(ti, number), namer);
+}
+
 void Ledger::refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign) {
     Book::Channel& c = b.channel(type, field);
     if (t.dense) {
         // A number named in a set of bits stays named (see the header).
-        if (sign < 0 || !c.dense.insert(key_of(number)) || !namers_kept_) return;
-        const auto ti = static_cast<std::size_t>(target_index(t));
-        if (defined_anywhere_.empty()) defined_anywhere_.resize(targets().size());
-        if (!defined_anywhere_[ti].contains(key_of(number))) namers_.try_emplace(namer_key(ti, number), namer);
+        if (sign > 0 && c.dense.insert(key_of(number))) first_named(static_cast<std::size_t>(target_index(t)), number, namer);
         return;
     }
     if (sign > 0) {
@@ -495,46 +507,92 @@ void Ledger::name(Book& b, const Role& r, Words w, long long length, int sign) {
     for (std::size_t fi = 0; fi < n.fields.size(); ++fi) {
         const Target* t = r.field_targets[fi];
         if (t == nullptr) continue;
+        if (t->dense) {
+            // Numbers named in a set of bits stay named: a record taken back
+            // takes none of them back.
+            if (sign < 0) continue;
+            Book::Channel& c = b.channel(type, static_cast<int>(fi));
+            const auto ti = static_cast<std::size_t>(target_index(*t));
+            each_named(n, fi, w, [&](int number) {
+                if (c.dense.insert(key_of(number))) first_named(ti, number, namer);
+            });
+            continue;
+        }
         each_named(n, fi, w, [&](int number) { refer(b, type, static_cast<int>(fi), *t, number, namer, sign); });
     }
     if (n.definition_word > 0) count_values(b, n, type, w, length, sign);
 }
 
-void Ledger::name_element(Book& b, const Role& r, Words w, int sign) {
+void Ledger::record_change(Book& b, const Role& r, Words before, long long was, Words now, long long length) {
+    if (r.special != Special::kElementReferences || !r.rules.empty() || !r.definers.empty() || r.text) {
+        record(b, r, before, was, -1, true);
+        record(b, r, now, length, 1, true);
+        return;
+    }
+    // An element's references written over (a reader giving its elements
+    // their material): a field of one word that names the same number
+    // stands as it is.
+    const Naming& n = *r.naming_type;
+    // A field held against the element's kind stands only for the same
+    // element, naming a section or not as before.
+    const bool held_as_before = word_number(before, 2) == word_number(now, 2) &&
+                                (word_number(before, 10) != 0) == (word_number(now, 10) != 0);
+    std::uint32_t skip = 0;
+    for (std::size_t fi = 0; fi < n.fields.size() && fi < 32; ++fi) {
+        const Field& f = n.fields[fi];
+        const int a = word_number(before, f.word), z = word_number(now, f.word);
+        const bool one_word = f.layout == Layout::kWord || (f.layout == Layout::kPerNode && a != -1 && z != -1);
+        if (one_word && a == z && (f.empty != Empty::kByElement || held_as_before)) skip |= 1U << fi;
+    }
+    name_element(b, r, before, -1, skip);
+    name_element(b, r, now, 1, skip);
+}
+
+void Ledger::name_element(Book& b, const Role& r, Words w, int sign, std::uint32_t skip) {
     const int type = r.naming;
     const Naming& n = *r.naming_type;
     const int element = word_number(w, 2);
     const Namer namer{type, element, 0};
     const bool sized = word_number(w, 10) != 0;
     const int etype = known_element_type(element);
+    // A number held against the element's kind when the book is settled.
+    const auto fit = [&](std::size_t fi, const Target& t, int number) {
+        const Book::Fit key{etype != INT_MIN ? etype : element, static_cast<int>(fi), number,
+                            number == 0 && t.reference == ReferenceKind::kMaterial && sized};
+        std::map<Book::Fit, Count>& fits = etype != INT_MIN ? b.fits : b.unplaced_fits;
+        Book::LastFit& last = b.last_fit[fi % b.last_fit.size()];
+        if (sign > 0) {
+            if (etype == INT_MIN || last.count == nullptr || !(last.key == key)) {
+                Count* c = &fits[key];
+                if (etype != INT_MIN) last = {key, c};
+                if (c->n == 0) c->first = namer;
+                ++c->n;
+                return;
+            }
+            ++last.count->n;
+        } else if (const auto it = fits.find(key); it != fits.end() && --it->second.n <= 0) {
+            if (last.count == &it->second) last.count = nullptr;
+            fits.erase(it);
+        }
+    };
     for (std::size_t fi = 0; fi < n.fields.size(); ++fi) {
         const Field& f = n.fields[fi];
         const Target* t = r.field_targets[fi];
-        if (t == nullptr) continue;
-        if (f.empty != Empty::kByElement) {
-            each_named(n, fi, w, [&](int number) { refer(b, type, static_cast<int>(fi), *t, number, namer, sign); });
+        if (t == nullptr || (fi < 32 && (skip >> fi & 1U) != 0)) continue;
+        const auto named = [&](int number) {
+            if (f.empty == Empty::kByElement)
+                fit(fi, *t, number);
+            else
+                refer(b, type, static_cast<int>(fi), *t, number, namer, sign);
+        };
+        // A field of one word (no list a node there, as nearly always) is
+        // taken from its word.
+        const int number = word_number(w, f.word);
+        if (f.layout == Layout::kWord || (f.layout == Layout::kPerNode && number != -1)) {
+            if (!(number == 0 && f.empty == Empty::kAllowed)) named(number);
             continue;
         }
-        // Held against the element's kind when the book is settled.
-        each_named(n, fi, w, [&](int number) {
-            const Book::Fit key{etype != INT_MIN ? etype : element, static_cast<int>(fi), number,
-                                number == 0 && t->reference == ReferenceKind::kMaterial && sized};
-            std::map<Book::Fit, Count>& fits = etype != INT_MIN ? b.fits : b.unplaced_fits;
-            Book::LastFit& last = b.last_fit[fi % b.last_fit.size()];
-            if (sign > 0) {
-                if (etype == INT_MIN || last.count == nullptr || !(last.key == key)) {
-                    Count* c = &fits[key];
-                    if (etype != INT_MIN) last = {key, c};
-                    if (c->n == 0) c->first = namer;
-                    ++c->n;
-                    return;
-                }
-                ++last.count->n;
-            } else if (const auto it = fits.find(key); it != fits.end() && --it->second.n <= 0) {
-                if (last.count == &it->second) last.count = nullptr;
-                fits.erase(it);
-            }
-        });
+        each_named(n, fi, w, named);
     }
 }
 
@@ -718,8 +776,8 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
     for (const auto& [key, c] : b.channels) {
         const Target* t = target_of(names[static_cast<std::size_t>(key.first)], key.second);
         const auto ti = static_cast<std::size_t>(target_index(*t));
-        c.dense.for_each([&](std::uint32_t k) {
-            if (number_of(k) > 0 && book_mask(ti, number_of(k)) == 0) wanted[ti].insert(k);
+        c.dense.for_each_not_in(sets[ti], [&](std::uint32_t k) {
+            if (number_of(k) > 0) wanted[ti].insert(k);
         });
         for (const auto& [n, count] : c.counted)
             if (n > 0 && book_mask(ti, n) == 0) wanted[ti].insert(key_of(n));
@@ -785,7 +843,7 @@ std::vector<ReferenceProblem> Ledger::settle(Book& b, Targets& targets_at_hand) 
         const auto ti = static_cast<std::size_t>(target_index(*t));
         if (t->dense) {
             NumberSet unnamed;  // missing, and not yet named by a record found
-            c.dense.for_each([&](std::uint32_t k) {
+            c.dense.for_each_not_in(sets[ti], [&](std::uint32_t k) {
                 const int n = number_of(k);
                 if ((n > 0 && mask_of(ti, n) != 0) || missing[ti].count(n) != 0) return;
                 const auto it = namers_.find(namer_key(ti, n));

@@ -205,12 +205,10 @@ bool WorkingTargets::hierarchy_under(int number, std::vector<int>& under) {
 WorkingLedger* working_ledger() { return services_state().ledger.get(); }
 
 Book& WorkingLedger::book_of(WrittenOwner owner) {
-    if (last_book_ == nullptr || owner != last_owner_) {
-        last_owner_ = owner;
-        last_book_ = &books_[owner];
-    }
-    last_book_->settled = false;
-    return *last_book_;
+    auto& recent = recent_books_[static_cast<std::size_t>(owner) & (recent_books_.size() - 1)];
+    if (recent.second == nullptr || recent.first != owner) recent = {owner, &books_[owner]};
+    recent.second->settled = false;
+    return *recent.second;
 }
 
 Book* WorkingLedger::book(int superelement) {
@@ -340,7 +338,10 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
     const long long was = word_number(w.before, 1);
     if (mine && !w.before.empty() && was == w.length && std::equal(now.begin(), now.end(), w.before.begin(), w.before.end()))
         return;
-    if (mine && !w.before.empty()) ledger_.record(b, r, w.before, was, -1, true);
+    if (mine && !w.before.empty()) {
+        ledger_.record_change(b, r, w.before, was, now, w.length);
+        return;
+    }
     ledger_.record(b, r, now, w.length, 1, mine);
     if (!mine) static_cast<void>(own(b, r, w.nref, w.refs, 1));
 }
@@ -393,7 +394,7 @@ void WorkingLedger::saved(Word j, int superelement) {
     if (it == books_.end()) return;
     Book from = std::move(it->second);
     books_.erase(it);
-    last_book_ = nullptr;
+    forget_recent_books();
     ledger_.merge(book_of(superelement), std::move(from));
 }
 
@@ -401,7 +402,7 @@ void WorkingLedger::gone(Word j) {
     const WrittenOwner pending = -static_cast<WrittenOwner>(j);
     if (open_.active && open_.owner == pending) open_.active = false;
     books_.erase(pending);
-    last_book_ = nullptr;
+    forget_recent_books();
 }
 
 void WorkingLedger::settle_into(const std::vector<int>& superelements, std::vector<ReferenceProblem>& out) {

@@ -19,6 +19,7 @@
 //    by it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <compare>
@@ -150,7 +151,9 @@ int nodes_of(int type);
 template <class F>
 void each_named(const Naming& n, std::size_t fi, std::span<const float> w, F&& f) {
     const Field& fd = n.fields[fi];
-    const int held = std::max(std::min(word_number(w, 1), static_cast<int>(w.size())), 0);
+    // The words the record holds, as its word 1 says (a field of one word
+    // does not ask).
+    const auto held_words = [&] { return std::max(std::min(word_number(w, 1), static_cast<int>(w.size())), 0); };
     const auto one = [&](int number) {
         if (!(number == 0 && fd.empty == Empty::kAllowed)) f(number);
     };
@@ -168,24 +171,24 @@ void each_named(const Naming& n, std::size_t fi, std::span<const float> w, F&& f
                 ++flagged;
                 before += k < fd.word ? 1 : 0;
             }
-        const int per_list = std::max(held - 13, 0) / flagged;
+        const int per_list = std::max(held_words() - 13, 0) / flagged;
         for (int k = 0; k < per_list; ++k) one(word_number(w, 14 + per_list * before + k));
         break;
     }
     case Layout::kNodes: {
         // The element's type says how many nodes follow; a type not known
         // leaves them unchecked (the type is no reference).
-        const int count = std::min(nodes_of(word_number(w, 4)), std::max(held - fd.word + 1, 0));
+        const int count = std::min(nodes_of(word_number(w, 4)), std::max(held_words() - fd.word + 1, 0));
         for (int k = 0; k < count; ++k) f(word_number(w, fd.word + k));
         break;
     }
     case Layout::kMembers:
         if (word_number(w, 4) != fd.when) break;
-        for (int k = fd.word; k <= held; ++k)
+        for (int k = fd.word, held = held_words(); k <= held; ++k)
             if (const int number = word_number(w, k); number != 0) f(number);
         break;
     case Layout::kContributions: {
-        const int count = std::max(word_number(w, 4), 0);
+        const int count = std::max(word_number(w, 4), 0), held = held_words();
         for (int k = 0; k < count && fd.word + 3 * k <= held; ++k) f(word_number(w, fd.word + 3 * k));
         break;
     }
@@ -255,6 +258,48 @@ public:
             for (std::size_t w = 0; w < b.bits.size(); ++w)
                 for (std::uint64_t v = b.bits[w]; v != 0; v &= v - 1)
                     f(base | static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(v))));
+        }
+    }
+
+    // F(n) for each number, ascending, that none of COVERS (null: none)
+    // holds; numbers not above 0 as numbers (keys 0 and from 2^31) are
+    // taken whatever the covers hold. Blocks of bits are taken 64 numbers
+    // at a time.
+    template <class F>
+    void for_each_not_in(std::span<const NumberSet* const> covers, F&& f) const {
+        std::vector<const Block*> over;
+        for (const Block& b : blocks_) {
+            const std::uint32_t base = b.high << 16;
+            over.clear();
+            if (b.high < 0x8000U)
+                for (const NumberSet* c : covers)
+                    if (const Block* cb = c != nullptr ? c->find(b.high) : nullptr; cb != nullptr) over.push_back(cb);
+            const auto covered = [&](std::uint32_t k) {
+                if (k == 0) return false;
+                for (const Block* cb : over)
+                    if (cb->bits.empty() ? std::binary_search(cb->low.begin(), cb->low.end(), static_cast<std::uint16_t>(k & 0xFFFF))
+                                         : (cb->bits[(k & 0xFFFF) >> 6] >> (k & 63) & 1U) != 0)
+                        return true;
+                return false;
+            };
+            if (b.bits.empty()) {
+                for (const std::uint16_t low : b.low)
+                    if (!covered(base | low)) f(base | low);
+                continue;
+            }
+            bool lists = false;
+            for (const Block* cb : over) lists = lists || cb->bits.empty();
+            for (std::size_t w = 0; w < b.bits.size(); ++w) {
+                std::uint64_t v = b.bits[w];
+                if (v == 0) continue;
+                if (!lists)
+                    for (const Block* cb : over) v &= ~cb->bits[w];
+                if (base == 0 && w == 0) v |= b.bits[0] & 1U;  // number 0
+                for (; v != 0; v &= v - 1) {
+                    const std::uint32_t k = base | static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(v)));
+                    if (!lists || !covered(k)) f(k);
+                }
+            }
         }
     }
 
@@ -488,6 +533,9 @@ public:
     void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census) {
         record(book, role(type), words, length, sign, census);
     }
+    // A record of the book written over: BEFORE (WAS words long) taken
+    // back, NOW (LENGTH words long) put.
+    void record_change(Book& book, const Role& role, Words before, long long was, Words now, long long length);
     // Book FROM merged into INTO (FROM is left empty).
     void merge(Book& into, Book&& from);
 
@@ -499,8 +547,12 @@ public:
 private:
     void define(Book& b, const Role& r, Words w, int sign);
     void name(Book& b, const Role& r, Words w, long long length, int sign);
-    void name_element(Book& b, const Role& r, Words w, int sign);
+    // SKIP: fields of GELREF1 passed over (bit k: field k).
+    void name_element(Book& b, const Role& r, Words w, int sign, std::uint32_t skip = 0);
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
+    // NUMBER of dense target TI (of targets()) named by NAMER, the first
+    // time in its book: the naming record kept where none defined it yet.
+    void first_named(std::size_t ti, int number, Namer namer);
     void count_values(Book& b, const Naming& n, int type, Words w, long long length, int sign);
     const Role& role_found(std::string_view type);  // by the table, made on first use
     void attach_rules(Role& r) const;  // R's census rules, the words they see and whether it is watched
@@ -513,8 +565,14 @@ private:
     std::map<std::string, int, std::less<>> role_ids_;
     std::deque<Role> roles_;  // by id (a deque: a role stays where it is)
     // The roles found last, by their names of at most 8 characters packed
-    // into a number (a put path alternates among a few types).
-    std::array<std::pair<std::uint64_t, const Role*>, 16> recent_roles_{};
+    // into a number and their lengths (a put path alternates among a few
+    // types).
+    struct RecentRole {
+        std::uint64_t packed = 0;
+        std::size_t size = 0;
+        const Role* role = nullptr;
+    };
+    std::array<RecentRole, 16> recent_roles_{};
     // Across the books: numbers of dense targets defined (a naming record
     // is kept for a number named that none defines yet), the naming
     // records so kept, the element types and result case kinds known.
@@ -624,8 +682,10 @@ private:
     Open open_;
     const Role* open_role_ = nullptr;
     std::vector<float> rewritten_;  // the words of a record put again, as they are now
-    WrittenOwner last_owner_ = 0;  // the book found last
-    Book* last_book_ = nullptr;
+    // The books found last, by their owners (the tables a command fills
+    // alternate); emptied when a book goes.
+    std::array<std::pair<WrittenOwner, Book*>, 16> recent_books_{};
+    void forget_recent_books() { recent_books_.fill({0, nullptr}); }
 };
 
 // The running command's ledger; nullptr when no checked command runs.

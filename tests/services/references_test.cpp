@@ -292,6 +292,36 @@ TEST_F(WrittenReferences, RecordsWrittenOverNameWhatTheyHoldAfter) {
     }
 }
 
+// The numbers of a set that no cover holds, as a plain walk finds them:
+// blocks of lists and of bits, covers of either, a block no cover has, and
+// numbers not above 0 (taken whatever the covers hold).
+TEST(NumberSets, NumbersNotInCoversAsAPlainWalkFindsThem) {
+    using refs::NumberSet;
+    const auto set_of = [](const std::vector<int>& numbers) {
+        NumberSet s;
+        for (const int n : numbers) s.insert(refs::key_of(n));
+        return s;
+    };
+    std::vector<int> named = {0, -5, -70000, 3, 64, 65, 70000, 70001, 200000};
+    for (int n = 1000; n < 1300; ++n) named.push_back(n);  // a block of bits
+    std::vector<int> even, few = {0, -5, 3, 70001};
+    for (int n = 0; n < 1400; n += 2) even.push_back(n);  // bits, with 0
+    const NumberSet names = set_of(named), evens = set_of(even), some = set_of(few), none;
+    const std::vector<std::vector<const NumberSet*>> cover_sets = {
+        {}, {&evens}, {&some}, {&evens, &some}, {nullptr, &none, &some}};
+    for (const auto& covers : cover_sets) {
+        std::vector<int> walked, plain;
+        names.for_each_not_in(covers, [&](std::uint32_t k) { walked.push_back(refs::number_of(k)); });
+        names.for_each([&](std::uint32_t k) {
+            const int n = refs::number_of(k);
+            bool held = false;
+            for (const NumberSet* c : covers) held = held || (c != nullptr && c->contains(k));
+            if (n <= 0 || !held) plain.push_back(n);
+        });
+        EXPECT_EQ(walked, plain) << covers.size() << " covers";
+    }
+}
+
 TEST(ReferenceLedger, WhatIsWrittenAndWhatIsNamed) {
     struct Case {
         const char* what;
