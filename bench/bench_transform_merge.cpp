@@ -18,6 +18,12 @@
 // size when nothing is held per record).
 //
 // Size: BRX_BENCH_ELEMENTS in the environment (1,000,000 when not set).
+//
+// Measured at 200,000 elements (Release, 18 December, best of 3 on a shared
+// machine: +-25 %), READ / TRANSFORM / MERGE in ms: the program before the
+// reference check 178 / 848 / 388; with it 195 / 930 / 647; with the
+// reader's number checks, the reading ahead's hold and MERGE's own steps
+// made cheaper 188 / 943 / 500 (the rest of MERGE's extra is the check).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -286,10 +286,11 @@ bool in_working_file(std::string_view name, int ref, int rd, std::string_view fo
     return ref >= 1 && (ierr == 0 || ierr == rc::kLongerThanBuffer);
 }
 
-// One element of the merged file compared with the working file's.
-void compare_element(const Record& rec, int nw, int rd, std::string_view form) {
+// One element of the merged file compared with the working file's, read
+// into MINE (kMaxWords words, kept from one element to the next: only the
+// words the read hands out are looked at).
+void compare_element(const Record& rec, int nw, int rd, std::string_view form, std::vector<float>& mine) {
     working_file_both();
-    std::vector<float> mine(kMaxWords);
     int nwm = 0, ierr = 0;
     const std::array<int, 1> iref = {word(rec, 3)};
     if (iref[0] >= 1) GRES73("GELMNT1", nwm, iref, 1, mine, kMaxWords, ierr);
@@ -351,6 +352,7 @@ int merge_file(int rd, std::string_view form, const MergeOffsets& off, const Mer
 
     std::string previous;
     int elements = 0;
+    std::vector<float> element(kMaxWords);  // the working file's element compared last
     const auto announce = [&](const std::string& nm, std::string_view text) {
         if (nm == previous) return;
         MSGPUT(text);
@@ -374,7 +376,7 @@ int merge_file(int rd, std::string_view form, const MergeOffsets& off, const Mer
             continue;
         case Handling::Compared:
             if (elements++ == 0) previous = nm;
-            compare_element(rec, nw, rd, form);
+            compare_element(rec, nw, rd, form, element);
             continue;
         case Handling::IfAbsent:
             if (in_working_file(nm, word(rec, 2), rd, form)) continue;

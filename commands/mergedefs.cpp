@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "base/message.h"
@@ -11,6 +12,7 @@
 #include "resultdata/dgroups.h"
 #include "resultdata/records.h"
 #include "resultdata/resfile.h"
+#include "resultdata/toolkit.h"
 #include "services/services.h"
 
 namespace brx::commands {
@@ -48,14 +50,56 @@ constexpr std::size_t kCoordinates = 0;  // the kind the point records name
 constexpr std::array<std::string_view, 4> kPointUsers = {"RVSTRESS", "RVSTRAIN", "RVFORCES", "RVELNFOR"};
 constexpr int kAlternativeWord = 4;
 
+// A record's name as one number (name_key; 0 for a name longer than 8
+// characters): the names above are looked for by it, as every record of a
+// merged file asks for them. Each of those names has 8 characters, so that
+// the same number is the same name.
+constexpr std::uint64_t record_key(std::string_view name) { return name.size() > 8 ? 0 : name_key(name); }
+
+// A data type whose records name definitions of kind KIND (the users above,
+// in their order).
+struct Use {
+    std::uint64_t user;
+    std::size_t kind;
+};
+constexpr std::size_t kUseCount = [] {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < kKinds.size(); ++k)
+        for (std::size_t u = 0; u < kKinds[k].users.size(); ++u) n += kKinds[k].users[u].empty() ? 0 : 1;
+    return n;
+}();
+constexpr auto kUses = [] {
+    std::array<Use, kUseCount> out{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < kKinds.size(); ++k)
+        for (std::size_t u = 0; u < kKinds[k].users.size(); ++u) {
+            // (Made anew from its characters: GCC 12 takes a copy of the
+            // member for a change of the table.)
+            const std::string_view user(kKinds[k].users[u].data(), kKinds[k].users[u].size());
+            if (user.empty()) continue;
+            if (user.size() != 8) throw "a user's name of other than 8 characters";
+            out[n++] = {record_key(user), k};
+        }
+    return out;
+}();
+constexpr auto kPointUserKeys = [] {
+    std::array<std::uint64_t, kPointUsers.size()> out{};
+    for (std::size_t u = 0; u < kPointUsers.size(); ++u) {
+        if (kPointUsers[u].size() != 8) throw "a user's name of other than 8 characters";
+        out[u] = record_key(kPointUsers[u]);
+    }
+    return out;
+}();
+
 std::optional<std::size_t> kind_of(std::string_view name) {
     for (std::size_t k = 0; k < kKinds.size(); ++k)
         if (kKinds[k].name == name) return k;
     return std::nullopt;
 }
 
-bool names_points(std::string_view name) {
-    return std::find(kPointUsers.begin(), kPointUsers.end(), name) != kPointUsers.end();
+// Whether records of the name KEY name a point alternative.
+bool names_points(std::uint64_t key) {
+    return std::find(kPointUserKeys.begin(), kPointUserKeys.end(), key) != kPointUserKeys.end();
 }
 
 int whole(double v) { return std::isfinite(v) && std::fabs(v) < 2.0e9 ? static_cast<int>(std::lround(v)) : 0; }
@@ -159,10 +203,10 @@ void DefinitionNumbers::renumber(std::string_view name, std::vector<double>& rec
         double& v = rec[static_cast<std::size_t>(word - 1)];
         if (const int n = whole(v); n >= 1) v = mapped(m, n);
     };
-    for (std::size_t k = 0; k < kKinds.size(); ++k)
-        for (const std::string_view user : kKinds[k].users)
-            if (user == name) set(kKinds[k].word, number[k]);
-    if (names_points(name)) set(kAlternativeWord, alternative);
+    const std::uint64_t key = record_key(name);
+    for (const Use& u : kUses)
+        if (u.user == key) set(kKinds[u.kind].word, number[u.kind]);
+    if (names_points(key)) set(kAlternativeWord, alternative);
 }
 
 bool DefinitionNumbers::merged(std::string_view name, std::span<const double> rec) const {
@@ -171,7 +215,10 @@ bool DefinitionNumbers::merged(std::string_view name, std::span<const double> re
     return k && number[*k].count(number_at(rec, 2)) > 0;
 }
 
-bool MergedDefinitions::holds(std::string_view name) { return name == "RDPOINTS" || kind_of(name).has_value(); }
+bool MergedDefinitions::holds(std::string_view name) {
+    // (Every definition's name begins with RD: the others are passed by at once.)
+    return name.starts_with("RD") && (name == "RDPOINTS" || kind_of(name).has_value());
+}
 
 bool MergedDefinitions::take(std::string_view name, std::span<const double> rec, bool wide) {
     if (name == "RDPOINTS") {
@@ -191,11 +238,11 @@ void MergedDefinitions::note_references(std::string_view name, std::span<const d
     // The point records name coordinates only for the alternatives that
     // come (bring_across).
     if (name == "RDPOINTS") return;
-    for (std::size_t k = 0; k < kKinds.size(); ++k)
-        for (const std::string_view user : kKinds[k].users)
-            if (user == name)
-                if (const int n = number_at(rec, kKinds[k].word); n >= 1) named_[k].insert(n);
-    if (names_points(name))
+    const std::uint64_t key = record_key(name);
+    for (const Use& u : kUses)
+        if (u.user == key)
+            if (const int n = number_at(rec, kKinds[u.kind].word); n >= 1) named_[u.kind].insert(n);
+    if (names_points(key))
         if (const int a = number_at(rec, kAlternativeWord); a >= 1) {
             alternatives_named_.insert(a);
             if (const int e = number_at(rec, 3); e >= 1) elements_named_[a].insert(e);

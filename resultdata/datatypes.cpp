@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/message.h"
@@ -231,10 +233,13 @@ static_assert(table_consistent());
 
 // ---- The words that hold numbers ------------------------------------------------
 
-// A data type's name (blank-padded) and the words its fields at a fixed word
-// name (bit k for word k), in name order for the look-up.
+// A data type's name (blank-padded, its 8 bytes as one number, the first
+// the highest) and the words its fields at a fixed word name (bit k for
+// word k). They stand in a table hashed by the name, as the look-up is
+// asked once a record read; a name of 0 marks an empty slot (no name of
+// the table is 8 NULs).
 struct NumberWords {
-    std::array<char, 8> name{};
+    std::uint64_t name = 0;
     std::uint32_t words = 0;
 };
 
@@ -249,20 +254,24 @@ constexpr std::uint32_t field_words(const InterfaceDataType& t) {
     return m;
 }
 
-constexpr std::array<char, 8> padded_name(std::string_view name) {
-    std::array<char, 8> out{};
-    out.fill(' ');
-    for (std::size_t i = 0; i < std::min<std::size_t>(name.size(), 8); ++i) out[i] = name[i];
-    return out;
+// A power of two, past twice the data types: a name's slot, or the first
+// empty one after it, is found in a step or two.
+constexpr std::size_t kNumberSlots = 512;
+static_assert(kNumberSlots >= 2 * kInterfaceDataTypeSlots);
+constexpr std::size_t number_slot(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55) % kNumberSlots;  // the top 9 bits
 }
 
 constexpr auto kNumberWords = [] {
-    std::array<NumberWords, kInterfaceDataTypeSlots> out{};
-    std::size_t n = 0;
-    for (const InterfaceDataType& t : kDataTypes)
-        if (!t.name.empty()) out[n++] = {padded_name(t.name), field_words(t)};
-    for (; n < out.size(); ++n) out[n].name.fill('\x7f');  // the empty slots, last
-    std::sort(out.begin(), out.end(), [](const NumberWords& a, const NumberWords& b) { return a.name < b.name; });
+    std::array<NumberWords, kNumberSlots> out{};
+    for (const InterfaceDataType& t : kDataTypes) {
+        if (t.name.empty()) continue;
+        const std::uint64_t key = name_key(t.name);
+        std::size_t at = number_slot(key);
+        for (; out[at].name != 0; at = (at + 1) % kNumberSlots)
+            if (out[at].name == key) throw "a data type named twice";
+        out[at] = {key, field_words(t)};
+    }
     return out;
 }();
 
@@ -364,10 +373,19 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
 }
 
 std::uint32_t number_words(std::string_view name) {
-    const std::array<char, 8> key = padded_name(name.substr(0, std::min<std::size_t>(name.size(), 8)));
-    const auto it = std::lower_bound(kNumberWords.begin(), kNumberWords.end(), key,
-                                     [](const NumberWords& w, const std::array<char, 8>& k) { return w.name < k; });
-    return it != kNumberWords.end() && it->name == key ? it->words : 0;
+    // A record's name comes padded to its 8 characters: those taken at once.
+    std::uint64_t key = 0;
+    if (name.size() >= 8) {
+        std::memcpy(&key, name.data(), 8);
+        if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    } else {
+        key = name_key(name);
+    }
+    for (std::size_t at = number_slot(key);; at = (at + 1) % kNumberSlots) {
+        const NumberWords& w = kNumberWords[at];
+        if (w.name == key) return key != 0 ? w.words : 0;
+        if (w.name == 0) return 0;
+    }
 }
 
 }  // namespace brx

@@ -202,27 +202,6 @@ int write_text_record(int unit, std::string_view text) {
     return recio::write_record(unit, std::as_bytes(std::span<const char>(text.data(), text.size())));
 }
 
-int to_single(double v, float& out) noexcept {
-    // Beyond the largest float by more than half its last step the value
-    // would become an infinity: not a value of a single-precision record.
-    constexpr double kLimit = 3.4028235677973366e38;
-    if (!(std::fabs(v) < kLimit)) return kBadField;
-    out = static_cast<float>(v);
-    return 0;
-}
-
-int read_single(double v, float& out) noexcept {
-    if (to_single(v, out) != 0) return kOutOfRange;
-    // Below the smallest normal float a conversion keeps fewer bits: a value
-    // that loses more there than a float's own rounding has underflowed
-    // (1e-45, 1e-300). A subnormal float written out and read back does not.
-    constexpr double kSmallestNormal = 1.1754943508222875e-38;
-    constexpr double kRounding = 5.9604644775390625e-8;  // 2**-24
-    if (std::fabs(v) < kSmallestNormal && std::fabs(static_cast<double>(out) - v) > std::fabs(v) * kRounding)
-        return kOutOfRange;
-    return 0;
-}
-
 int RecordReader::next(int unit) {
     if (unit != unit_) {
         // Another unit than the last one read: ask the record I/O layer in

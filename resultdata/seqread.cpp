@@ -17,6 +17,7 @@
 // a rewind, a close) the unit stands after the last line taken, as if it
 // had read the lines itself.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -107,9 +108,11 @@ private:
     Name named_line_{};  // the name of a line met where a continuation line was due
     // The first words of the record as read (before a conversion to single
     // precision), for the words that hold numbers: SEEN_ has bit k when
-    // word k came through put (else it stands in VALUES as read).
+    // word k came through put (else it stands in VALUES as read). Only a
+    // word of SEEN_ is looked at: READ_ is left unset (a reading call is
+    // made a record, and the words are many).
     static constexpr int kWordsSeen = 32;
-    std::array<double, kWordsSeen> read_{};
+    std::array<double, kWordsSeen> read_;
     std::uint32_t seen_ = 0;
     std::int64_t head_line_ = 0;  // the line of the record's header (formatted)
     double bad_value_ = 0;        // the value refused, and its word
@@ -290,8 +293,11 @@ private:
     // 0, or the failed read's status.
     [[nodiscard]] int numbers_held(std::uint32_t words, int nw, int first) {
         const int last = std::min({nw, cap_, kWordsSeen - 1});
-        for (int k = 1; k <= last; ++k) {
-            if (!(words >> k & 1)) continue;
+        if (last < 1) return 0;
+        // The words of WORDS from 1 to LAST, lowest first.
+        const std::uint32_t upto_last = (~std::uint32_t{0} >> (kWordsSeen - 1 - last)) & ~std::uint32_t{1};
+        for (std::uint32_t left = words & upto_last; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
             const double v = as_read(k);
             if (std::fabs(v) <= kLargestExactWhole) continue;
             bad_value_ = v;
@@ -317,9 +323,15 @@ private:
     }
 
     // The number of the line read last (the unit's own count, or the
-    // reading ahead's, which holds the unit).
+    // reading ahead's, which holds the unit). A unit the reading ahead of
+    // its slot holds stands at that one's point: asking the unit would let
+    // go of the hold, and the next read would take it again (a record whose
+    // header was read ahead by the one before it).
     std::int64_t line_read_last() const {
-        return from_ahead_ && ahead_ != nullptr ? ahead_->point().line_no : recio::line_number(unit_);
+        if (from_ahead_ && ahead_ != nullptr) return ahead_->point().line_no;
+        if (const LineAhead* held = ahead_slot_.lines.get(); held != nullptr && held->unit() == unit_ && held->held())
+            return held->point().line_no;
+        return recio::line_number(unit_);
     }
     // The record being read is a counted one, read whole.
     void counted_whole() {
@@ -1075,33 +1087,36 @@ bool special_name(const Name& nm) {
            named(n, "FORMAT");
 }
 
-// Whether the values V, words FIRST on, hold every word of NUMBERS (bit k
-// for word k) within what a 4-byte real holds exactly.
-bool numbers_fit(std::uint32_t numbers, int first, std::span<const double> v) {
-    for (std::size_t j = 0; j < v.size(); ++j) {
-        const int k = first + static_cast<int>(j);
-        if (k < 32 && (numbers >> k & 1) && !(std::fabs(v[j]) <= kLargestExactWhole)) return false;
-    }
-    return true;
+// The words of NUMBERS (bit k for word k) among the four from word FIRST
+// on, as bits 0 to 3.
+std::uint32_t numbers_from(std::uint32_t numbers, int first) {
+    return first >= 1 && first < 32 ? numbers >> first & 0xFu : 0;
+}
+
+// V as the reader puts it into a word of single precision (OUT); false
+// when it refuses it: out of that range, or, in a word that holds a number
+// (NUMBER), beyond what a 4-byte real holds exactly.
+bool single_word(double v, bool number, float& out) {
+    return read_single(v, out) == 0 && !(number && !(std::fabs(v) <= kLargestExactWhole));
 }
 
 // Four header values, words FIRST to FIRST + 3, as the reader puts them into
 // words of single precision; false for one it refuses.
 bool single_values(const std::array<double, 4>& v, std::uint32_t numbers, int first, std::array<float, 4>& out) {
+    const std::uint32_t here = numbers_from(numbers, first);
     for (std::size_t j = 0; j < 4; ++j)
-        if (read_single(v[j], out[j]) != 0) return false;
-    return numbers_fit(numbers, first, v);
+        if (!single_word(v[j], (here >> j & 1) != 0, out[j])) return false;
+    return true;
 }
 
 // The first N values of line F, words FIRST on, appended to WORDS as the
 // reader puts them into words of single precision; false at one it refuses
 // (the caller drops what was appended).
 bool append_singles(const NumberLine& f, int n, std::uint32_t numbers, int first, std::vector<float>& words) {
-    if (!numbers_fit(numbers, first, std::span<const double>(f.v.data(), static_cast<std::size_t>(std::min(n, 4)))))
-        return false;
-    for (int j = 0; j < n; ++j) {
+    const std::uint32_t here = numbers_from(numbers, first);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
         float x = 0;
-        if (read_single(f.v[static_cast<std::size_t>(j)], x) != 0) return false;
+        if (!single_word(f.v[j], (here >> j & 1) != 0, x)) return false;
         words.push_back(x);
     }
     return true;

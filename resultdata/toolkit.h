@@ -229,4 +229,15 @@ void KIFTYP(int option, FixedText& name, FixedText& cls, FixedText& descr, int& 
 std::uint32_t number_words(std::string_view name);
 inline constexpr int kLargestExactWhole = 1 << 24;
 
+// A data type's name as one number, for look-ups asked once a record: its
+// first 8 characters, blank-padded, the first the highest byte (so that the
+// order of the numbers is the names'). Two names of at most 8 characters
+// are the same exactly when their numbers are, trailing blanks aside.
+constexpr std::uint64_t name_key(std::string_view name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : std::uint64_t{' '});
+    return key;
+}
+
 }  // namespace brx

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -170,12 +171,32 @@ private:
 
 // A double as a single-precision real: kBadField when it lies outside the
 // float range (underflow gives 0 or a subnormal, as the conversion does).
-[[nodiscard]] int to_single(double v, float& out) noexcept;
+// (Inline, as read_single: they are asked once a word read.)
+[[nodiscard]] inline int to_single(double v, float& out) noexcept {
+    // Beyond the largest float by more than half its last step the value
+    // would become an infinity: not a value of a single-precision record.
+    constexpr double kLimit = 3.4028235677973366e38;
+    if (!(std::fabs(v) < kLimit)) return kBadField;
+    out = static_cast<float>(v);
+    return 0;
+}
 // A double read from a file into a single-precision word: kOutOfRange when
 // it overflows (outside the float range) or underflows (below the smallest
 // normal float, and changed there by more than a float's own rounding:
 // 1e-45 and 1e-300 do, a subnormal float written out and read back does
 // not). What a writer of a single-precision file writes, its reader takes.
-[[nodiscard]] int read_single(double v, float& out) noexcept;
+[[nodiscard]] inline int read_single(double v, float& out) noexcept {
+    constexpr double kSmallestNormal = 1.1754943508222875e-38;
+    constexpr double kRounding = 5.9604644775390625e-8;  // 2**-24
+    const double a = std::fabs(v);
+    if (a >= kSmallestNormal || a == 0) return to_single(v, out) != 0 ? kOutOfRange : 0;
+    // Below the smallest normal float a conversion keeps fewer bits: a value
+    // that loses more there than a float's own rounding has underflowed
+    // (1e-45, 1e-300). A subnormal float written out and read back does not.
+    // (A NaN comes here too, and is refused by to_single.)
+    if (to_single(v, out) != 0) return kOutOfRange;
+    if (std::fabs(static_cast<double>(out) - v) > a * kRounding) return kOutOfRange;
+    return 0;
+}
 
 }  // namespace brx::seqif
