@@ -30,12 +30,6 @@ bool watched(Word file, Word j) { return rd::log_watches(file) && j >= 1 && j <=
 
 namespace rd {
 
-std::array<int, 3> as_refs(const std::array<Word, 3>& r) {
-    std::array<int, 3> out{};
-    for (std::size_t k = 0; k < 3; ++k) out[k] = static_cast<int>(std::clamp<Word>(r[k], -2147483647, 2147483647));
-    return out;
-}
-
 bool log_watches(Word file) {
     const WrittenLogState& s = log_state();
     return s.ledger != nullptr && file == s.file;

@@ -3,6 +3,7 @@
 // record removed, a table saved under a superelement, a table given up.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -22,7 +23,11 @@ namespace rd {
 // Whether what is put on FILE is handed on (the log is on and watches it).
 bool log_watches(Word file);
 // Reference values as the ledger takes them (beyond an int: the nearest).
-std::array<int, 3> as_refs(const std::array<Word, 3>& r);
+inline std::array<int, 3> as_refs(const std::array<Word, 3>& r) {
+    std::array<int, 3> out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = static_cast<int>(std::clamp<Word>(r[k], -2147483647, 2147483647));
+    return out;
+}
 // A put that succeeded on FILE into entry J (see WrittenLedger::put); its
 // name is taken without blanks.
 void note_put(Word file, Word j, Word saved_under, PutWords& words);
