@@ -523,32 +523,7 @@ void Ledger::name(Book& b, const Role& r, Words w, long long length, int sign) {
     if (n.definition_word > 0) count_values(b, n, type, w, length, sign);
 }
 
-void Ledger::record_change(Book& b, const Role& r, Words before, long long was, Words now, long long length) {
-    if (r.special != Special::kElementReferences || !r.rules.empty() || !r.definers.empty() || r.text) {
-        record(b, r, before, was, -1, true);
-        record(b, r, now, length, 1, true);
-        return;
-    }
-    // An element's references written over (a reader giving its elements
-    // their material): a field of one word that names the same number
-    // stands as it is.
-    const Naming& n = *r.naming_type;
-    // A field held against the element's kind stands only for the same
-    // element, naming a section or not as before.
-    const bool held_as_before = word_number(before, 2) == word_number(now, 2) &&
-                                (word_number(before, 10) != 0) == (word_number(now, 10) != 0);
-    std::uint32_t skip = 0;
-    for (std::size_t fi = 0; fi < n.fields.size() && fi < 32; ++fi) {
-        const Field& f = n.fields[fi];
-        const int a = word_number(before, f.word), z = word_number(now, f.word);
-        const bool one_word = f.layout == Layout::kWord || (f.layout == Layout::kPerNode && a != -1 && z != -1);
-        if (one_word && a == z && (f.empty != Empty::kByElement || held_as_before)) skip |= 1U << fi;
-    }
-    name_element(b, r, before, -1, skip);
-    name_element(b, r, now, 1, skip);
-}
-
-void Ledger::name_element(Book& b, const Role& r, Words w, int sign, std::uint32_t skip) {
+void Ledger::name_element(Book& b, const Role& r, Words w, int sign) {
     const int type = r.naming;
     const Naming& n = *r.naming_type;
     const int element = word_number(w, 2);
@@ -578,7 +553,7 @@ void Ledger::name_element(Book& b, const Role& r, Words w, int sign, std::uint32
     for (std::size_t fi = 0; fi < n.fields.size(); ++fi) {
         const Field& f = n.fields[fi];
         const Target* t = r.field_targets[fi];
-        if (t == nullptr || (fi < 32 && (skip >> fi & 1U) != 0)) continue;
+        if (t == nullptr) continue;
         const auto named = [&](int number) {
             if (f.empty == Empty::kByElement)
                 fit(fi, *t, number);

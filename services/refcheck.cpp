@@ -338,10 +338,7 @@ void WorkingLedger::put(WrittenOwner owner, const PutWords& w) {
     const long long was = word_number(w.before, 1);
     if (mine && !w.before.empty() && was == w.length && std::equal(now.begin(), now.end(), w.before.begin(), w.before.end()))
         return;
-    if (mine && !w.before.empty()) {
-        ledger_.record_change(b, r, w.before, was, now, w.length);
-        return;
-    }
+    if (mine && !w.before.empty()) ledger_.record(b, r, w.before, was, -1, true);
     ledger_.record(b, r, now, w.length, 1, mine);
     if (!mine) static_cast<void>(own(b, r, w.nref, w.refs, 1));
 }

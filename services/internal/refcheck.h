@@ -533,9 +533,6 @@ public:
     void record(Book& book, std::string_view type, Words words, long long length, int sign, bool census) {
         record(book, role(type), words, length, sign, census);
     }
-    // A record of the book written over: BEFORE (WAS words long) taken
-    // back, NOW (LENGTH words long) put.
-    void record_change(Book& book, const Role& role, Words before, long long was, Words now, long long length);
     // Book FROM merged into INTO (FROM is left empty).
     void merge(Book& into, Book&& from);
 
@@ -547,8 +544,7 @@ public:
 private:
     void define(Book& b, const Role& r, Words w, int sign);
     void name(Book& b, const Role& r, Words w, long long length, int sign);
-    // SKIP: fields of GELREF1 passed over (bit k: field k).
-    void name_element(Book& b, const Role& r, Words w, int sign, std::uint32_t skip = 0);
+    void name_element(Book& b, const Role& r, Words w, int sign);
     void refer(Book& b, int type, int field, const Target& t, int number, Namer namer, int sign);
     // NUMBER of dense target TI (of targets()) named by NAMER, the first
     // time in its book: the naming record kept where none defined it yet.
