@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
 
 #include "resultdata/dgroups.h"
 #include "resultdata/elemtypes.h"
+#include "resultdata/toolkit.h"
 #include "services/internal/refcheck.h"
 #include "services/services.h"
 
@@ -268,30 +268,13 @@ void Ledger::attach_rules(Role& r) const {
     r.watched = r.naming >= 0 || !r.definers.empty() || !r.rules.empty() || r.text;
 }
 
-namespace {
-// A data type's name of 1 to 8 characters as a number, unique among names
-// of its length (none: 0): of 4 or more, its first four characters and its
-// last four.
-std::uint64_t packed_name(std::string_view type) {
-    if (type.size() >= 4 && type.size() <= 8) {
-        std::uint32_t first = 0, last = 0;
-        std::memcpy(&first, type.data(), 4);
-        std::memcpy(&last, type.data() + type.size() - 4, 4);
-        return first | std::uint64_t{last} << 32;
-    }
-    std::uint64_t k = 0;
-    if (type.empty() || type.size() > sizeof k) return 0;
-    for (std::size_t i = 0; i < type.size(); ++i) k |= std::uint64_t{static_cast<unsigned char>(type[i])} << (8 * i);
-    return k;
-}
-}  // namespace
-
 const Role& Ledger::role(std::string_view type) {
-    const std::uint64_t packed = packed_name(type);
-    RecentRole& recent = recent_roles_[static_cast<std::size_t>(((packed + type.size()) * 0x9E3779B97F4A7C15ULL) >> 60)];
-    if (packed != 0 && recent.packed == packed && recent.size == type.size()) return *recent.role;
+    // A name of more than 8 characters is no data type's: found each time.
+    const std::uint64_t key = type.size() <= 8 ? name_key(type) : 0;
+    auto& recent = recent_roles_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 60)];
+    if (key != 0 && recent.first == key) return *recent.second;
     const Role& found = role_found(type);
-    if (packed != 0) recent = {packed, type.size(), &found};
+    if (key != 0) recent = {key, &found};
     return found;
 }
 

@@ -560,15 +560,9 @@ private:
     bool namers_kept_ = true;
     std::map<std::string, int, std::less<>> role_ids_;
     std::deque<Role> roles_;  // by id (a deque: a role stays where it is)
-    // The roles found last, by their names of at most 8 characters packed
-    // into a number and their lengths (a put path alternates among a few
-    // types).
-    struct RecentRole {
-        std::uint64_t packed = 0;
-        std::size_t size = 0;
-        const Role* role = nullptr;
-    };
-    std::array<RecentRole, 16> recent_roles_{};
+    // The roles found last, by their names' keys (name_key; a put path
+    // alternates among a few types).
+    std::array<std::pair<std::uint64_t, const Role*>, 16> recent_roles_{};
     // Across the books: numbers of dense targets defined (a naming record
     // is kept for a number named that none defines yet), the naming
     // records so kept, the element types and result case kinds known.
